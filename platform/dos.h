@@ -1,0 +1,81 @@
+#pragma once
+// The DOS services a program runs on: the text console, the keyboard as the CRT unit reads
+// it, the integer line input, the clock, the break key, the run-time error report and the
+// program's end. Built once on top of any Machine.
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+
+#include "platform/machine.h"
+
+// Thrown by every way a program ends; RunProgram catches it.
+struct ProgramEnd {
+    int status;
+};
+
+class Dos {
+public:
+    // Console set-up: 80x25 text in light grey on black, break key armed. The run-time error
+    // report goes to `standardOutput`.
+    Dos(Machine& machine, std::ostream& standardOutput);
+
+    Machine& machine() { return machine_; }
+
+    void ClrScr();
+    void Write(std::string_view text);
+    void Write(std::integral auto number) { WriteNumber(static_cast<int64_t>(number)); }
+    void WriteChar(uint8_t byte);
+    // Writes each part in turn, then CR LF.
+    template <class... Parts>
+    void WriteLn(const Parts&... parts) {
+        (Write(parts), ...);
+        Write("\r\n");
+    }
+
+    // True while a key byte waits; never waits and never takes a key.
+    bool KeyPressed();
+    // One key byte, waiting if none: a character code, or 0 and then the key's scan code.
+    uint8_t ReadKey();
+    // Reads a line with echo and takes its first word as a 16-bit number; the rest of the line
+    // is skipped. A word that is no number ends the program with run-time error 106.
+    int16_t ReadInt();
+
+    void Delay(uint16_t ms);
+    TimeOfDay GetTime();
+
+    [[noreturn]] void Exit(int status);
+    // "Runtime error NNN at <where>." on standard output, then the program ends with `code`.
+    [[noreturn]] void RunError(int code, std::string_view where);
+
+    // Acts on a noted break key: the keyboard buffer is emptied, "^C" and a line end are
+    // written and the program ends with status 255. Called where DOS looks for it.
+    void CheckBreak();
+    // Called once by RunProgram when the program's body has ended.
+    void AtProgramEnd();
+
+private:
+    static constexpr int kLineMax = 126;
+
+    void WriteNumber(int64_t number);
+    void WriteRaw(std::string_view bytes);
+    // The next BIOS key word for the line input, waiting if none.
+    BiosKey ReadBiosKey();
+    void ReadLine();
+    void Echo(std::string_view bytes) { WriteRaw(bytes); }
+
+    Machine& machine_;
+    std::ostream& standardOutput_;
+    uint8_t textAttr_ = TextScreen::kDefaultAttr;
+    std::optional<uint8_t> heldScan_;
+
+    // The line input's buffer: the line being read, ended by CR LF, and how far the input
+    // has read into it. Its bytes outlive a line so Ctrl-D and Ctrl-F can bring them back.
+    std::array<uint8_t, kLineMax + 2> line_{};
+    int lineEnd_ = 0;
+    int linePos_ = 0;
+    int previousLength_ = 0;
+};

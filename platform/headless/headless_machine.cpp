@@ -1,0 +1,115 @@
+#include "platform/headless/headless_machine.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/dos.h"
+#include "platform/headless/png_writer.h"
+#include "platform/headless/screen_record.h"
+
+namespace {
+constexpr uint64_t kDayUs = 24ull * 3600 * 1000000;
+}
+
+HeadlessMachine::HeadlessMachine(HeadlessOptions options)
+    : options_(std::move(options)), clockUs_(options_.clockStartUs % kDayUs) {}
+
+void HeadlessMachine::EndScript() {
+    scriptSpent_ = true;
+    throw ProgramEnd{kScriptSpentStatus};
+}
+
+void HeadlessMachine::DeliverKey(const ScriptItem& item) {
+    if (item.kind == ScriptItem::Kind::Break)
+        keyboard.NoteBreak();
+    else
+        keyboard.Push(item.key);
+    ++next_;
+}
+
+void HeadlessMachine::KeyboardIdle() {
+    if (next_ == options_.keys.size()) EndScript();
+    const ScriptItem& item = options_.keys[next_];
+    if (item.kind != ScriptItem::Kind::Wait) {
+        DeliverKey(item);
+        return;
+    }
+    if (waitsLeft_ == 0) waitsLeft_ = item.waits;
+    ++idleChecks_;
+    RecordIfChanged();
+    if (waitsLeft_ <= 1) {
+        waitsLeft_ = 0;
+        ++next_;
+    } else {
+        --waitsLeft_;
+    }
+}
+
+void HeadlessMachine::AwaitKey() {
+    for (;;) {
+        if (next_ == options_.keys.size()) EndScript();
+        const ScriptItem& item = options_.keys[next_];
+        if (item.kind != ScriptItem::Kind::Wait) {
+            DeliverKey(item);
+            return;
+        }
+        RecordIfChanged();
+        waitsLeft_ = 0;
+        ++next_;
+    }
+}
+
+TimeOfDay HeadlessMachine::Clock() {
+    uint64_t hundredths = clockUs_ / 10000;
+    TimeOfDay time{static_cast<uint16_t>(hundredths / 360000),
+                   static_cast<uint16_t>(hundredths / 6000 % 60),
+                   static_cast<uint16_t>(hundredths / 100 % 60),
+                   static_cast<uint16_t>(hundredths % 100)};
+    clockUs_ = (clockUs_ + options_.clockStepUs) % kDayUs;
+    return time;
+}
+
+void HeadlessMachine::Sleep(uint16_t ms) { clockUs_ = (clockUs_ + ms * 1000ull) % kDayUs; }
+
+void HeadlessMachine::Snapshot(const std::string& name) {
+    auto lock = video.Lock();
+    std::string path = options_.snapshotDir + "/" + name;
+    if (!WriteIndexedPng(path, video.graphics))
+        std::cerr << "kxsim: cannot write the snapshot " << path << "\n";
+}
+
+void HeadlessMachine::GraphicsClosing() {
+    if (options_.snapshotDir.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "round-%03d.png", ++snapshotCount_);
+    Snapshot(name);
+}
+
+void HeadlessMachine::RecordIfChanged() {
+    if (!options_.screens) return;
+    auto lock = video.Lock();
+    if (video.graphicsShown) return;
+    if (recordedAny_ && video.text == lastRecorded_) return;
+    lock.unlock();
+    Record("wait");
+}
+
+void HeadlessMachine::Record(const std::string& what) {
+    auto lock = video.Lock();
+    lastRecorded_ = video.text;
+    recordedAny_ = true;
+    *options_.screens << ScreenRecord(++recordCount_, what, lastRecorded_);
+}
+
+void HeadlessMachine::ProgramEnded(int status) {
+    bool graphicsOpen;
+    {
+        auto lock = video.Lock();
+        graphicsOpen = video.graphicsShown;
+    }
+    if (graphicsOpen && !options_.snapshotDir.empty()) Snapshot("final.png");
+    if (options_.screens) {
+        Record("exit " + std::to_string(status));
+        options_.screens->flush();
+    }
+}

@@ -1,0 +1,10 @@
+#pragma once
+// An indexed framebuffer as an 8-bit palette PNG: each pixel value is the colour number and
+// the palette is the mode's, so tests can read colour numbers straight back.
+
+#include <string>
+
+#include "platform/video.h"
+
+// False when the file cannot be written.
+bool WriteIndexedPng(const std::string& path, const Framebuffer& picture);

@@ -1,0 +1,40 @@
+#pragma once
+// The seam between the DOS services and what runs them. A machine provides only raw facts:
+// key events into the keyboard buffer, a place to show the video memory, the time of day and
+// a way to sleep. Everything DOS-like is built above it, once, for every machine.
+
+#include <cstdint>
+
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+struct TimeOfDay {
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint16_t hundredths = 0;
+};
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+
+    // Filled by the machine, emptied by the program.
+    Keyboard keyboard;
+    // Written by the program, shown by the machine.
+    Video video;
+
+    // The program looked at the keyboard and found the buffer empty. Never waits.
+    virtual void KeyboardIdle() = 0;
+    // The program needs a key and the buffer is empty: returns once a key (or a break) is in.
+    virtual void AwaitKey() = 0;
+    virtual TimeOfDay Clock() = 0;
+    virtual void Sleep(uint16_t ms) = 0;
+
+    // Whether a graphics mode can be opened at all.
+    virtual bool CanShowGraphics() const { return true; }
+    // The graphics screen is about to be closed; the framebuffer still holds the picture.
+    virtual void GraphicsClosing() {}
+    // The program has ended with `status`; the video memory shows its last screen.
+    virtual void ProgramEnded(int /*status*/) {}
+};

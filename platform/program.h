@@ -1,0 +1,11 @@
+#pragma once
+// Runs a DOS program on a machine from start to end and gives its exit status, whichever way
+// it ended: its own exit, a run-time error or the break key.
+
+#include <iosfwd>
+
+#include "platform/dos.h"
+
+using ProgramBody = void (*)(Dos& dos);
+
+int RunProgram(Machine& machine, std::ostream& standardOutput, ProgramBody body);

@@ -1,0 +1,39 @@
+#pragma once
+// What the PC shows: the text screen or, while a graphics mode is open, an indexed framebuffer.
+// The program's thread writes it and the machine shows it, perhaps from another thread, so
+// both go through Lock(). `changes` grows with every change so a presenter can skip a frame
+// that has not changed.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/text_screen.h"
+
+// An 8-bit indexed picture: each pixel is a colour number, shown through the mode's palette.
+struct Framebuffer {
+    int width = 0;
+    int height = 0;
+    int maxColor = 0;                      // the mode's highest colour number
+    std::array<uint32_t, 256> palette{};   // 0xRRGGBB for each colour number
+    std::vector<uint8_t> pixels;           // width * height, row by row
+
+    uint8_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+class Video {
+public:
+    std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mutex_); }
+
+    // Guarded by Lock().
+    TextScreen text;
+    Framebuffer graphics;
+    bool graphicsShown = false;
+    uint64_t changes = 0;
+
+private:
+    mutable std::mutex mutex_;
+};
