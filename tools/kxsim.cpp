@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
+#include "game/game.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/program.h"
 
@@ -34,6 +35,7 @@ struct ProgramEntry {
 
 constexpr ProgramEntry kPrograms[] = {
     {"kxcfg", KxcfgMain},
+    {"kormivex", KormivexMain},
 };
 
 const ProgramEntry* FindProgram(std::string_view name) {

@@ -1,0 +1,29 @@
+#include <string>
+
+#include "game/game.h"
+
+namespace {
+
+const Real6 kLabelSpacing = Real6(174);
+const Real6 kReferenceWidth = Real6(800);
+const Real6 kLabelRow = Real6::FromDecimal("0.975");
+
+}  // namespace
+
+void EliminatePlayer(Game& game, int16_t player) {
+    game.alive[player] = 0;
+    game.hit[player] = 0;
+    std::string label = std::to_string(player) + " RIP";
+
+    int saved = game.graph.GetColor();
+    game.graph.SetColor(player + 1);
+    game.graph.SetTextStyle(Graph::kSmallFont, 0, 4);
+    int x = Trunc(game, Real6(174 * player) / kReferenceWidth * Real6(game.screenWidth));
+    int y = Trunc(game, Real6(game.screenHeight) * kLabelRow) - 5;
+    game.graph.OutTextXY(x, y, label);
+    game.graph.SetColor(saved);
+
+    game.aliveCount = 0;
+    for (int p = 1; p <= game.playerCount; ++p)
+        if (game.alive[p] == 1) ++game.aliveCount;
+}

@@ -1,0 +1,63 @@
+#include "game/game.h"
+
+void PlayRound(Game& game) {
+    game.step = 1;
+    do RunFrame(game);
+    while (game.aliveCount > 1);
+}
+
+namespace {
+
+// The pace of play: passes that read `step` and store it back, as memory accesses that the
+// optimiser must keep.
+void BusyDelay(Game& game) {
+    int32_t count = static_cast<int32_t>(2 * static_cast<int64_t>(game.speedCount));
+    volatile int16_t& step = game.step;
+    for (int32_t pass = 1; pass <= count; ++pass) step = step;
+}
+
+}  // namespace
+
+void RunFrame(Game& game) {
+    const int n = game.playerCount;
+    BusyDelay(game);
+    PollSteering(game);
+    for (int p = 1; p <= n; ++p) {
+        game.prevX[p] = game.x[p];
+        game.prevY[p] = game.y[p];
+    }
+    PollSteering(game);
+    for (int p = 1; p <= n; ++p) game.hit[p] = 0;
+
+    for (int p = 1; p <= n; ++p) {
+        if (game.alive[p] != 1) continue;
+        int x = game.x[p], y = game.y[p], s = game.step;
+        switch (game.dir[p]) {
+            case Up: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x, y - s)); break;
+            case Right: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x + s, y)); break;
+            case Down: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x, y + s)); break;
+            case Left: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x - s, y)); break;
+        }
+    }
+    for (int p = 1; p <= n; ++p) {
+        if (game.alive[p] != 1) continue;
+        switch (game.dir[p]) {
+            case Up: game.y[p] -= game.step; break;
+            case Right: game.x[p] += game.step; break;
+            case Down: game.y[p] += game.step; break;
+            case Left: game.x[p] -= game.step; break;
+        }
+    }
+    for (int p = 1; p <= n; ++p) {
+        if (game.alive[p] != 1) continue;
+        game.graph.SetColor(p + 1);
+        game.graph.Line(game.x[p], game.y[p], game.prevX[p], game.prevY[p]);
+    }
+    PollSteering(game);
+
+    game.victim = 0;
+    for (int p = 1; p <= n; ++p)
+        if (game.hit[p] != 0) game.victim = static_cast<int16_t>(p);
+    if (game.victim != 0) EliminatePlayer(game, game.victim);
+    if (game.aliveCount == 1) ShowResults(game);
+}
