@@ -25,6 +25,7 @@
 //     a compile error instead when evaluated at compile time.
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -229,8 +230,9 @@ class Real6 {
     // whether the exact value is at least halfway to the next 40-bit value.
     static constexpr Real6 Round(bool negative, unsigned __int128 magnitude, int power) {
         if (magnitude == 0) return Real6();
-        int length = 0;
-        for (unsigned __int128 m = magnitude; m != 0; m >>= 1) ++length;
+        const auto high = static_cast<uint64_t>(magnitude >> 64);
+        const auto low = static_cast<uint64_t>(magnitude);
+        const int length = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
         if (length > 40) {
             const int drop = length - 40;
             const bool up = ((magnitude >> (drop - 1)) & 1) != 0;
