@@ -52,6 +52,9 @@ const ProgramEntry* FindProgram(std::string_view name) {
 std::optional<uint64_t> ParseClock(std::string_view text) {
     unsigned h, m, s, hh;
     char tail;
+    // Two digits in each field: %u alone would also take a sign or a blank.
+    for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 9u, 10u})
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return {};
     std::string copy(text);
     if (std::sscanf(copy.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4) return {};
     if (copy.size() != 11 || h > 23 || m > 59 || s > 59 || hh > 99) return {};
