@@ -1,0 +1,163 @@
+#include "platform/sdl/key_translator.h"
+
+#include "platform/cp437.h"
+#include "platform/sdl/bios_key_table.h"
+
+namespace {
+
+// The next character of `text` from `pos`; U+FFFD for a broken sequence.
+char32_t NextChar(std::string_view text, size_t& pos) {
+    auto lead = static_cast<unsigned char>(text[pos++]);
+    int length = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (length < 0) return U'\uFFFD';
+    char32_t c = length == 0 ? lead : lead & (0x3F >> length);
+    for (int i = 0; i < length; ++i) {
+        if (pos == text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80)
+            return U'\uFFFD';
+        c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    }
+    return c;
+}
+
+std::optional<int> KeypadDigit(SDL_Scancode key) {
+    if (key == SDL_SCANCODE_KP_0) return 0;
+    if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_9) return key - SDL_SCANCODE_KP_1 + 1;
+    return std::nullopt;
+}
+
+// The words a Ctrl or Alt combination takes: a key that is a letter in the user's layout gives
+// that letter's words, as a keyboard driver for the layout would.
+const KeyWords& CombinationWords(const KeyWords& words, char32_t layoutChar) {
+    if (words.kind == KeyKind::Typing && layoutChar >= U'a' && layoutChar <= U'z') {
+        auto letterKey = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (layoutChar - U'a'));
+        if (const KeyWords* letter = KeyWordsOf(letterKey)) return *letter;
+    }
+    return words;
+}
+
+bool IsAlt(SDL_Scancode key) { return key == SDL_SCANCODE_LALT || key == SDL_SCANCODE_RALT; }
+
+}  // namespace
+
+void KeyTranslator::Press(const KeyPress& press) {
+    FlushAltGr();
+    const KeyModifiers& mods = press.modifiers;
+    const bool alt = mods.leftAlt || mods.rightAlt;
+
+    if (IsAlt(press.key) || press.key == SDL_SCANCODE_LCTRL || press.key == SDL_SCANCODE_RCTRL ||
+        press.key == SDL_SCANCODE_LSHIFT || press.key == SDL_SCANCODE_RSHIFT)
+        return;  // a shift key alone gives nothing and leaves the text of the last key alone
+
+    textFate_ = TextFate::Dropped;
+    textScan_.reset();
+
+    if (press.key == SDL_SCANCODE_PAUSE && mods.ctrl) {
+        actions_.push_back({KeyAction::Kind::Break, {}});
+        return;
+    }
+    if (alt && (press.key == SDL_SCANCODE_RETURN || press.key == SDL_SCANCODE_KP_ENTER)) {
+        actions_.push_back({KeyAction::Kind::ToggleFullscreen, {}});
+        return;
+    }
+    if (alt) {
+        if (auto digit = KeypadDigit(press.key)) {
+            altCode_ = static_cast<uint8_t>((altCode_.value_or(0) * 10 + *digit) % 256);
+            return;
+        }
+    }
+
+    const KeyWords* words = KeyWordsOf(press.key);
+    if (!words) {
+        // A key the BIOS does not know may still type something in the user's layout.
+        textFate_ = TextFate::Typed;
+        textScan_ = 0;
+        return;
+    }
+
+    if (alt) {
+        std::optional<BiosKey> altWord = CombinationWords(*words, press.layoutChar).alt;
+        if (!mods.leftAlt && words->kind == KeyKind::Typing) {
+            altGr_ = AltGrKey{altWord, press.layoutChar};
+            textFate_ = TextFate::Typed;
+            textScan_ = words->Scan();
+            return;
+        }
+        Emit(altWord);
+        return;
+    }
+    if (mods.ctrl) {
+        Emit(CombinationWords(*words, press.layoutChar).ctrl);
+        return;
+    }
+    switch (words->kind) {
+        case KeyKind::Control:
+            Emit(words->With(mods.shift ? KeyShift::Shift : KeyShift::Normal));
+            return;
+        case KeyKind::Keypad:
+            Emit(words->With(mods.shift != mods.numLock ? KeyShift::Shift : KeyShift::Normal));
+            return;
+        case KeyKind::Typing:
+            textFate_ = TextFate::Typed;
+            textScan_ = words->Scan();
+            return;
+    }
+}
+
+void KeyTranslator::Release(SDL_Scancode key) {
+    if (IsAlt(key) && altCode_) {
+        Emit(BiosKey{*altCode_, 0});
+        altCode_.reset();
+    }
+}
+
+void KeyTranslator::Text(std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (altGr_) {
+        AltGrKey key = *altGr_;
+        altGr_.reset();
+        size_t pos = 0;
+        char32_t first = NextChar(utf8, pos);
+        char32_t capital = key.layoutChar >= U'a' && key.layoutChar <= U'z'
+                               ? key.layoutChar - U'a' + U'A'
+                               : key.layoutChar;
+        if (first == key.layoutChar || first == capital) {
+            // AltGr typed the key's own character: on this layout it is a plain Alt.
+            textFate_ = TextFate::Dropped;
+            Emit(key.altWord);
+            return;
+        }
+    }
+    if (textFate_ == TextFate::Dropped) return;
+    // Text with no key of its own before it (an input method's) has no scan code.
+    TypeText(utf8, textScan_.value_or(0));
+    textScan_.reset();
+}
+
+void KeyTranslator::TypeText(std::string_view utf8, uint8_t scan) {
+    for (size_t pos = 0; pos < utf8.size();) {
+        // A character with no code page 437 byte cannot be typed on the PC: it is dropped.
+        if (auto byte = cp437::FromUnicode(NextChar(utf8, pos))) Emit(BiosKey{*byte, scan});
+    }
+}
+
+void KeyTranslator::FlushAltGr() {
+    if (!altGr_) return;
+    Emit(altGr_->altWord);
+    altGr_.reset();
+    textFate_ = TextFate::Dropped;
+}
+
+void KeyTranslator::EventsDrained() { FlushAltGr(); }
+
+void KeyTranslator::Reset() {
+    altGr_.reset();
+    altCode_.reset();
+    textFate_ = TextFate::Typed;
+    textScan_.reset();
+}
+
+std::vector<KeyAction> KeyTranslator::TakeActions() {
+    std::vector<KeyAction> taken;
+    taken.swap(actions_);
+    return taken;
+}

@@ -1,0 +1,190 @@
+#include "platform/sdl/run_in_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "platform/sdl/key_translator.h"
+#include "platform/sdl/sdl_handles.h"
+#include "platform/sdl/window_machine.h"
+#include "platform/sdl/window_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNoWindowStatus = 1;
+constexpr int kClosedStatus = 255;
+// How long before a frame is due the window stops waiting for events, so a present that waits
+// for the display's refresh keeps the events waiting no longer than this.
+constexpr auto kPresentMargin = std::chrono::milliseconds(3);
+
+// SDL's stand-ins for a display, which it falls back to silently when it reaches none.
+bool IsInvisibleDriver(const char* name) {
+    return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+                    std::strcmp(name, "evdev") == 0);
+}
+
+// Why no real video driver could be opened, in SDL's words for each.
+std::string NoDisplayReason() {
+    SDL_VideoQuit();
+    std::string reason;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (IsInvisibleDriver(driver)) continue;
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        if (!reason.empty()) reason += ", ";
+        reason += SDL_GetError();
+    }
+    return reason.empty() ? "no display found" : reason;
+}
+
+int NoWindow(const char* programName, const std::string& reason) {
+    std::cerr << programName << ": cannot open a window: " << reason << std::endl;
+    return kNoWindowStatus;
+}
+
+// The window was closed, or the process was told to stop: the program ends where it is, and
+// nothing it has not written yet is saved.
+[[noreturn]] void EndAtOnce() {
+    std::fflush(nullptr);
+    SDL_Quit();
+    std::_Exit(kClosedStatus);
+}
+
+KeyModifiers ModifiersOf(uint16_t mod) {
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0,
+            (mod & (KMOD_RALT | KMOD_MODE)) != 0, (mod & KMOD_NUM) != 0};
+}
+
+class EventPump {
+public:
+    EventPump(WindowMachine& machine, WindowScreen& screen) : machine_(machine), screen_(screen) {}
+
+    // Takes one event; false when it ends the program.
+    bool Take(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                return false;
+            case SDL_KEYDOWN: {
+                const SDL_Keysym& key = event.key.keysym;
+                char32_t layoutChar = (key.sym & SDLK_SCANCODE_MASK) ? 0 : key.sym;
+                translator_.Press({key.scancode, ModifiersOf(key.mod), layoutChar});
+                break;
+            }
+            case SDL_KEYUP:
+                translator_.Release(event.key.keysym.scancode);
+                break;
+            case SDL_TEXTINPUT:
+                translator_.Text(event.text.text);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        return false;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        translator_.Reset();
+                        break;
+                    default:
+                        screen_.NeedsRedraw();
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                screen_.TexturesLost();
+                break;
+        }
+        return true;
+    }
+
+    // The events so far are taken: their keys go into the keyboard buffer.
+    void Deliver() {
+        translator_.EventsDrained();
+        for (const KeyAction& action : translator_.TakeActions()) {
+            switch (action.kind) {
+                case KeyAction::Kind::Key:
+                    machine_.keyboard.Push(action.key);
+                    break;
+                case KeyAction::Kind::Break:
+                    machine_.keyboard.NoteBreak();
+                    break;
+                case KeyAction::Kind::ToggleFullscreen:
+                    screen_.ToggleFullscreen();
+                    break;
+            }
+        }
+    }
+
+private:
+    WindowMachine& machine_;
+    WindowScreen& screen_;
+    KeyTranslator translator_;
+};
+
+}  // namespace
+
+int RunInWindow(const char* programName, ProgramBody body) {
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    SdlVideoSession session;
+    if (!session.open()) return NoWindow(programName, SDL_GetError());
+    if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))
+        return NoWindow(programName, NoDisplayReason());
+
+    std::string error;
+    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(programName, error);
+    if (!screen) return NoWindow(programName, error);
+    SDL_StartTextInput();
+
+    const Uint32 programEndedEvent = SDL_RegisterEvents(1);
+    WindowMachine machine;
+    std::atomic<bool> ended{false};
+    int status = 0;
+    std::thread program([&] {
+        status = RunProgram(machine, std::cout, body);
+        std::cout.flush();
+        ended.store(true, std::memory_order_release);
+        SDL_Event wake{};
+        wake.type = programEndedEvent;
+        SDL_PushEvent(&wake);  // so the window need not wait for its next frame to see it
+    });
+
+    EventPump events(machine, *screen);
+    const auto interval = screen->RefreshInterval();
+    const auto start = Clock::now();
+    auto nextFrame = start;
+    for (;;) {
+        auto now = Clock::now();
+        int waitMs = 0;
+        if (nextFrame > now)
+            waitMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, waitMs)) {
+            do {
+                if (!events.Take(event)) EndAtOnce();
+            } while (SDL_PollEvent(&event));
+            events.Deliver();
+        }
+        now = Clock::now();
+        const bool finished = ended.load(std::memory_order_acquire);
+        if (now < nextFrame && !finished) continue;
+
+        const bool presented = screen->Show(machine.video, CursorLit(now - start));
+        if (finished) break;
+        nextFrame = presented ? Clock::now() + interval - kPresentMargin : now + interval;
+    }
+    program.join();
+
+    if (std::getenv("KX_SDL_STATS")) PrintPresentCosts(std::cerr, screen->Costs());
+    return status;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The machine of the window: its keyboard buffer is filled by the window's thread as key events
+// come, so the program only ever looks at the buffer; the clock is the local time of day.
+
+#include "platform/machine.h"
+
+class WindowMachine : public Machine {
+public:
+    // The keys are already in the buffer when they come: nothing to do.
+    void KeyboardIdle() override {}
+    void AwaitKey() override;
+    TimeOfDay Clock() override;
+    void Sleep(uint16_t ms) override;
+};

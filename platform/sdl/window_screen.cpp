@@ -1,0 +1,198 @@
+#include "platform/sdl/window_screen.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "platform/fonts/fonts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MicrosecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// The desktop space a window may take on the display it is on (or would be on).
+PixelSize DesktopSpace(int displayIndex) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(displayIndex < 0 ? 0 : displayIndex, &usable) == 0)
+        return {usable.w, usable.h};
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(displayIndex < 0 ? 0 : displayIndex, &mode) == 0)
+        return {mode.w, mode.h};
+    return MonitorSize(kTextPicture);
+}
+
+bool IsFullscreen(SDL_Window* window) {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, std::string& error) {
+    const PixelSize shown = MonitorSize(kTextPicture);
+    const int scale = WholeScale(shown, DesktopSpace(0));
+    WindowHandle window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         shown.width * scale, shown.height * scale,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window.get(), shown.width / 2, shown.height / 2);
+
+    // Sharp pixels: every texture is scaled by repeating its pixels, never by blending them.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    RendererHandle renderer(SDL_CreateRenderer(
+        window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<WindowScreen>(new WindowScreen(std::move(window), std::move(renderer)));
+}
+
+WindowScreen::WindowScreen(WindowHandle window, RendererHandle renderer)
+    : window_(std::move(window)), renderer_(std::move(renderer)), font_(fonts::Vga8x16()) {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderPresent(renderer_.get());
+}
+
+std::chrono::microseconds WindowScreen::RefreshInterval() const {
+    SDL_DisplayMode mode;
+    int hz = 60;
+    if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    return std::chrono::microseconds(1'000'000 / hz);
+}
+
+void WindowScreen::TexturesLost() {
+    texture_.reset();
+    textureSize_ = {};
+    reupload_ = true;
+    redraw_ = true;
+}
+
+void WindowScreen::ToggleFullscreen() {
+    const bool full = IsFullscreen(window_.get());
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    redraw_ = true;
+}
+
+bool WindowScreen::TakePicture(const Video& video, bool cursorLit) {
+    auto lock = video.Lock();
+    const bool graphics = video.graphicsShown;
+    const bool changed = !haveCopy_ || video.changes != changes_ || graphics != graphics_;
+    const bool blinked = !graphics && cursorLit != cursorLit_;
+    if (!changed && !blinked) return false;
+    cursorLit_ = cursorLit;
+    if (!changed) return true;
+    haveCopy_ = true;
+    graphics_ = graphics;
+    changes_ = video.changes;
+    if (graphics) {
+        framebuffer_.width = video.graphics.width;
+        framebuffer_.height = video.graphics.height;
+        framebuffer_.palette = video.graphics.palette;
+        framebuffer_.pixels = video.graphics.pixels;  // keeps its storage from frame to frame
+    } else {
+        text_ = video.text;
+    }
+    return true;
+}
+
+void WindowScreen::DrawPicture() {
+    if (graphics_) {
+        picture_ = {framebuffer_.width, framebuffer_.height};
+        if (framebuffer_.pixels.size() < static_cast<size_t>(picture_.width) * picture_.height)
+            picture_ = {};
+        pixels_.resize(static_cast<size_t>(picture_.width) * picture_.height);
+        DrawFramebuffer(framebuffer_, pixels_);
+    } else {
+        picture_ = kTextPicture;
+        pixels_.resize(static_cast<size_t>(picture_.width) * picture_.height);
+        DrawTextScreen(text_, cursorLit_, font_, pixels_);
+    }
+}
+
+void WindowScreen::Upload() {
+    if (picture_.width == 0 || picture_.height == 0) return;
+    if (!texture_ || textureSize_ != picture_) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                         picture_.height));
+        if (!texture_) return;
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        textureSize_ = picture_;
+    }
+    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
+                      picture_.width * static_cast<int>(sizeof(uint32_t)));
+}
+
+void WindowScreen::FitWindowTo(PixelSize shown) {
+    if (IsFullscreen(window_.get()) ||
+        (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0)
+        return;
+    int width, height;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    if (width >= shown.width && height >= shown.height) return;
+    const int scale = WholeScale(shown, DesktopSpace(SDL_GetWindowDisplayIndex(window_.get())));
+    SDL_SetWindowSize(window_.get(), shown.width * scale, shown.height * scale);
+}
+
+PresentCost& WindowScreen::CostOf(PixelSize picture) {
+    for (PresentCost& cost : costs_)
+        if (cost.picture == picture) return cost;
+    costs_.push_back({picture});
+    return costs_.back();
+}
+
+bool WindowScreen::Show(const Video& video, bool cursorLit) {
+    const auto start = Clock::now();
+    const bool fresh = TakePicture(video, cursorLit);
+    if (!fresh && !redraw_ && !reupload_) return false;
+    if (fresh || reupload_) {
+        DrawPicture();
+        Upload();
+        reupload_ = false;
+        const PixelSize shown = MonitorSize(picture_);
+        if (shown != shownSize_) {
+            shownSize_ = shown;
+            FitWindowTo(shown);
+        }
+    }
+    redraw_ = false;
+
+    SDL_Renderer* renderer = renderer_.get();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    int outputWidth, outputHeight;
+    if (texture_ && SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) == 0) {
+        PixelRect place = PlaceOnOutput(shownSize_, {outputWidth, outputHeight});
+        SDL_Rect target{place.x, place.y, place.width, place.height};
+        SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+    }
+    const int64_t drawUs = MicrosecondsSince(start);
+    const auto presentStart = Clock::now();
+    SDL_RenderPresent(renderer);
+
+    PresentCost& cost = CostOf(picture_);
+    ++cost.frames;
+    cost.drawUs += drawUs;
+    cost.maxDrawUs = std::max(cost.maxDrawUs, drawUs);
+    cost.presentUs += MicrosecondsSince(presentStart);
+    return true;
+}
+
+void PrintPresentCosts(std::ostream& out, const std::vector<PresentCost>& costs) {
+    for (const PresentCost& cost : costs) {
+        if (cost.frames == 0) continue;
+        out << cost.picture.width << "x" << cost.picture.height << ": " << cost.frames
+            << " frames, drawing " << cost.drawUs / cost.frames << " us (max " << cost.maxDrawUs
+            << "), presenting " << cost.presentUs / cost.frames << " us\n";
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The window that is the PC's monitor: it shows the latest text screen or graphics screen of
+// the video memory, at 4:3 and a whole scale, windowed or full screen.
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/screen_picture.h"
+#include "platform/sdl/sdl_handles.h"
+#include "platform/video.h"
+
+// What presenting has cost so far, for each picture size.
+struct PresentCost {
+    PixelSize picture;
+    int64_t frames = 0;
+    int64_t drawUs = 0;     // copying the video memory, drawing the pixels, the texture upload
+    int64_t maxDrawUs = 0;
+    int64_t presentUs = 0;  // SDL_RenderPresent, which may wait for the display
+};
+
+class WindowScreen {
+public:
+    // A window titled `title`, sized for the text screen at the largest whole scale that fits
+    // the desktop. Null, with SDL's reason in `error`, when it cannot be opened.
+    static std::unique_ptr<WindowScreen> Open(const char* title, std::string& error);
+
+    // Presents the video memory if it changed since the last frame, or the cursor blinked, or
+    // the window needs a new frame; true if it presented one.
+    bool Show(const Video& video, bool cursorLit);
+    // The window's pixels were lost or its size changed: the next Show presents again.
+    void NeedsRedraw() { redraw_ = true; }
+    // The renderer lost its textures: the next Show uploads the picture again.
+    void TexturesLost();
+    void ToggleFullscreen();
+
+    // How long the display takes to show one frame.
+    std::chrono::microseconds RefreshInterval() const;
+
+    const std::vector<PresentCost>& Costs() const { return costs_; }
+
+private:
+    WindowScreen(WindowHandle window, RendererHandle renderer);
+
+    // Copies what the program shows, under the video lock; false if nothing is new.
+    bool TakePicture(const Video& video, bool cursorLit);
+    void DrawPicture();
+    void Upload();
+    // A bigger picture than the window holds grows the window (never while full screen).
+    void FitWindowTo(PixelSize shown);
+    PresentCost& CostOf(PixelSize picture);
+
+    WindowHandle window_;
+    RendererHandle renderer_;
+    TextureHandle texture_;
+    PixelSize textureSize_;
+
+    // The copy of the video memory last taken.
+    bool haveCopy_ = false;
+    bool graphics_ = false;
+    uint64_t changes_ = 0;
+    bool cursorLit_ = false;
+    TextScreen text_;
+    Framebuffer framebuffer_;
+    const TextFont& font_;
+
+    PixelSize picture_;            // the pixels of what is shown
+    std::vector<uint32_t> pixels_; // picture_ as 0x00RRGGBB
+    PixelSize shownSize_;          // picture_ as the monitor showed it
+    bool redraw_ = true;
+    bool reupload_ = false;
+
+    std::vector<PresentCost> costs_;
+};
+
+// "640x400: 1234 frames, drawing 250 us (max 900), presenting 16000 us", one line each.
+void PrintPresentCosts(std::ostream& out, const std::vector<PresentCost>& costs);

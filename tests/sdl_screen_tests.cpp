@@ -1,0 +1,147 @@
+// The window's picture: the text screen drawn with its font and colours, the framebuffer
+// through its palette, the blinking cursor, and where the picture lands in the window.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sdl/screen_picture.h"
+
+namespace {
+
+TEST(ScreenPlace, EveryModeIsShownAtTheShapeOfA43Monitor) {
+    const std::pair<PixelSize, PixelSize> cases[] = {
+        {{640, 350}, {640, 480}},  // EGA: its lines stretched to fill the monitor
+        {{640, 400}, {640, 480}},  // the 80x25 text screen
+        {{640, 480}, {640, 480}},
+        {{800, 600}, {800, 600}},
+    };
+    for (auto [picture, shown] : cases)
+        EXPECT_EQ(MonitorSize(picture), shown) << picture.width << "x" << picture.height;
+}
+
+TEST(ScreenPlace, ScalesByTheLargestWholeFactorThatFitsAndCentres) {
+    struct Case {
+        PixelSize shown, output;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {{640, 480}, {640, 480}, {0, 0, 640, 480}},
+        {{640, 480}, {1280, 960}, {0, 0, 1280, 960}},
+        {{640, 480}, {1600, 1200}, {160, 120, 1280, 960}},    // 3x would be 1920 wide
+        {{640, 480}, {1919, 1440}, {319, 240, 1280, 960}},    // one pixel short of 3x
+        {{640, 480}, {1920, 1080}, {320, 60, 1280, 960}},     // a wide desktop: bars at the sides
+        {{800, 600}, {1920, 1080}, {560, 240, 800, 600}},
+        {{800, 600}, {2400, 1800}, {0, 0, 2400, 1800}},
+        // A window smaller than the picture: shrunk to fit, its shape kept.
+        {{640, 480}, {320, 480}, {0, 120, 320, 240}},
+        {{800, 600}, {640, 480}, {0, 0, 640, 480}},
+        {{640, 480}, {0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceOnOutput(c.shown, c.output), c.expected)
+            << c.shown.width << "x" << c.shown.height << " in " << c.output.width << "x"
+            << c.output.height;
+    EXPECT_EQ(WholeScale({640, 480}, {1366, 768}), 1);
+    EXPECT_EQ(WholeScale({640, 480}, {2560, 1440}), 3);
+    EXPECT_EQ(WholeScale({640, 480}, {600, 400}), 1);  // never below 1: the window is made so
+}
+
+TEST(ScreenPicture, CursorBlinksEightFramesOnEightOffAt70Hz) {
+    using std::chrono::milliseconds;
+    // One frame is 14.27 ms: frames 0..7 lit (to 114 ms), 8..15 dark (to 228 ms).
+    EXPECT_TRUE(CursorLit(milliseconds(0)));
+    EXPECT_TRUE(CursorLit(milliseconds(113)));
+    EXPECT_FALSE(CursorLit(milliseconds(115)));
+    EXPECT_FALSE(CursorLit(milliseconds(227)));
+    EXPECT_TRUE(CursorLit(milliseconds(229)));
+    EXPECT_FALSE(CursorLit(milliseconds(1'100)));  // frame 77: the dark half of the 10th blink
+}
+
+// A font in which every glyph is blank but that of 'A': its top row has only its leftmost
+// pixel, its last row all eight.
+TextFont TestFont() {
+    TextFont font{};
+    font['A' * kGlyphHeight + 0] = 0x80;
+    font['A' * kGlyphHeight + 15] = 0xFF;
+    return font;
+}
+
+uint32_t PixelAt(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kTextPicture.width + x];
+}
+
+TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColours) {
+    TextScreen text;
+    text.Clear(0x07);
+    text.At(2, 3) = {'A', 0x1E};  // yellow on blue
+    std::vector<uint32_t> pixels(kTextPicture.width * kTextPicture.height);
+    const TextFont font = TestFont();
+    DrawTextScreen(text, false, font, pixels);
+
+    const int x = 3 * 8, y = 2 * 16;  // the cell's top-left pixel
+    EXPECT_EQ(PixelAt(pixels, x, y), 0xFFFF55u);          // the glyph's leftmost top pixel
+    EXPECT_EQ(PixelAt(pixels, x + 1, y), 0x0000AAu);      // the rest of the row: background
+    EXPECT_EQ(PixelAt(pixels, x + 7, y + 15), 0xFFFF55u); // the last row, rightmost pixel
+    EXPECT_EQ(PixelAt(pixels, x + 7, y + 14), 0x0000AAu);
+    EXPECT_EQ(PixelAt(pixels, x + 8, y), 0x000000u);      // the next cell: blank on black
+    EXPECT_EQ(PixelAt(pixels, x - 1, y + 15), 0x000000u);
+
+    // Every one of the 16 colours, as foreground and as background.
+    for (int colour = 0; colour < 16; ++colour) {
+        text.At(0, colour) = {'A', static_cast<uint8_t>(colour)};
+        text.At(1, colour) = {' ', static_cast<uint8_t>(colour << 4)};
+    }
+    DrawTextScreen(text, false, font, pixels);
+    for (int colour = 0; colour < 16; ++colour) {
+        EXPECT_EQ(PixelAt(pixels, colour * 8, 0), kTextColours[colour]) << colour;
+        EXPECT_EQ(PixelAt(pixels, colour * 8 + 4, 16 + 8), kTextColours[colour]) << colour;
+    }
+    EXPECT_EQ(kTextColours[6], 0xAA5500u);  // brown, not dark yellow
+    EXPECT_EQ(kTextColours[8], 0x555555u);
+}
+
+TEST(ScreenPicture, TheCursorLightsTwoRowsInTheColourOfItsCell) {
+    TextScreen text;
+    text.Clear(0x40);  // black on red: the cursor must not take the background
+    text.Write('x', 0x4A);  // the cursor moves on to row 0, column 1
+    text.At(0, 1).attr = 0x4B;  // light cyan on red where the cursor is
+    std::vector<uint32_t> lit(kTextPicture.width * kTextPicture.height);
+    std::vector<uint32_t> dark(lit.size());
+    const TextFont font = TestFont();
+    DrawTextScreen(text, true, font, lit);
+    DrawTextScreen(text, false, font, dark);
+
+    const int x = text.CursorColumn() * 8, y = text.CursorRow() * 16;
+    for (int row = 0; row < 16; ++row) {
+        const bool cursorRow = row == kCursorTopRow || row == kCursorBottomRow;
+        for (int column = 0; column < 8; ++column) {
+            EXPECT_EQ(PixelAt(lit, x + column, y + row), cursorRow ? 0x55FFFFu : 0xAA0000u)
+                << row << "," << column;
+            EXPECT_EQ(PixelAt(dark, x + column, y + row), 0xAA0000u);
+        }
+    }
+    EXPECT_EQ(kCursorTopRow, 13);
+    EXPECT_EQ(kCursorBottomRow, 14);
+    // Nothing else differs.
+    int differing = 0;
+    for (size_t i = 0; i < lit.size(); ++i) differing += lit[i] != dark[i];
+    EXPECT_EQ(differing, 16);
+}
+
+TEST(ScreenPicture, DrawsTheFramebufferThroughItsPalette) {
+    Framebuffer graphics;
+    graphics.width = 4;
+    graphics.height = 2;
+    graphics.palette[0] = 0x000000;
+    graphics.palette[2] = 0x00AA00;
+    graphics.palette[15] = 0xFF'FFFFFF;  // a stray high byte is not a colour
+    graphics.palette[200] = 0x123456;
+    graphics.pixels = {0, 2, 15, 200, 200, 15, 2, 0};
+    std::vector<uint32_t> out(8);
+    DrawFramebuffer(graphics, out);
+    EXPECT_EQ(out, (std::vector<uint32_t>{0x000000, 0x00AA00, 0xFFFFFF, 0x123456, 0x123456,
+                                          0xFFFFFF, 0x00AA00, 0x000000}));
+}
+
+}  // namespace
