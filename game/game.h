@@ -49,7 +49,10 @@ void KormivexMain(Dos& dos);
 
 void ShowMissingSettingsScreen(Game& game);
 void AskPlayerCount(Game& game);
+// The cycle of rounds, without end.
 void PlayRounds(Game& game);
+// One round: all players riding again, the arena set up, frames until the results.
+void RunRound(Game& game);
 void SetupRound(Game& game);
 void PlayRound(Game& game);
 void RunFrame(Game& game);

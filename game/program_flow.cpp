@@ -52,13 +52,15 @@ void AskPlayerCount(Game& game) {
 }
 
 void PlayRounds(Game& game) {
-    for (;;) {
-        game.dos.ClrScr();
-        for (int p = 1; p <= game.playerCount; ++p) game.alive[p] = 1;
-        game.aliveCount = game.playerCount;
-        SetupRound(game);
-        PlayRound(game);
-    }
+    for (;;) RunRound(game);
+}
+
+void RunRound(Game& game) {
+    game.dos.ClrScr();
+    for (int p = 1; p <= game.playerCount; ++p) game.alive[p] = 1;
+    game.aliveCount = game.playerCount;
+    SetupRound(game);
+    PlayRound(game);
 }
 
 int32_t Trunc(Game& game, Real6 value) {

@@ -68,7 +68,11 @@ BiosKey Dos::ReadBiosKey() {
 
 void Dos::Delay(uint16_t ms) { machine_.Sleep(ms); }
 
-TimeOfDay Dos::GetTime() { return machine_.Clock(); }
+TimeOfDay Dos::GetTime() {
+    TimeOfDay now = machine_.Clock();
+    for (int pass = 0; pass < kGetTimeCostPasses; ++pass) costCell_ = costCell_;
+    return now;
+}
 
 void Dos::Exit(int status) { throw ProgramEnd{status}; }
 

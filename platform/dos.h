@@ -45,7 +45,16 @@ public:
     int16_t ReadInt();
 
     void Delay(uint16_t ms);
+    // The time of day. The call also does the work a DOS time-of-day call cost (see
+    // kGetTimeCostPasses), so that loops timed against it keep their pace on any machine.
     TimeOfDay GetTime();
+
+    // A DOS time-of-day call cost several hundred processor cycles, some dozens of times a
+    // pass of a light busy loop (one load and one store of a 16-bit variable). Programs that
+    // count such passes against the clock see their ratio, so the call does that much of the
+    // same work: with it, a speed test of clock readings and an addition paces a loop of such
+    // passes as it did on the machines it was made for, whatever the host clock costs.
+    static constexpr int kGetTimeCostPasses = 51;
 
     [[noreturn]] void Exit(int status);
     // "Runtime error NNN at <where>." on standard output, then the program ends with `code`.
@@ -70,6 +79,7 @@ private:
     Machine& machine_;
     std::ostream& standardOutput_;
     uint8_t textAttr_ = TextScreen::kDefaultAttr;
+    volatile int16_t costCell_ = 0;
     std::optional<uint8_t> heldScan_;
 
     // The line input's buffer: the line being read, ended by CR LF, and how far the input

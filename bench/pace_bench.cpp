@@ -1,0 +1,121 @@
+// Pace of play on the real clock, with no window: the game's own speed test, then real rounds
+// of 2 and 4 players riding up into the border, timed frame by frame.
+//
+//   pace_bench [players...]      (default: 2 4)
+//
+// Prints how far into its first second the speed test started (it counts from there to the
+// third second after, so a later start counts fewer passes), speedCount, the frame period (median, 10th and 90th percentiles) over every frame of
+// the round, and pixels per second.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <optional>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/bios_clock.h"
+#include "platform/program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The real time of day and real sleeps; the keyboard holds the answer to the player count,
+// and each steering poll of a round is timed. The run ends at the first round's results.
+class PaceMachine : public Machine {
+public:
+    explicit PaceMachine(int players) {
+        keyboard.Push({static_cast<uint8_t>('0' + players), 0});
+        keyboard.Push({13, 0});
+    }
+
+    void KeyboardIdle() override {
+        bool graphics;
+        {
+            auto lock = video.Lock();
+            graphics = video.graphicsShown;
+        }
+        if (!graphics) throw ProgramEnd{0};  // the results screen: the round is over
+        if (polls_++ % 3 == 0) frameStarts_.push_back(Clock::now());
+    }
+    void AwaitKey() override { throw ProgramEnd{0}; }
+    TimeOfDay Clock() override {
+        TimeOfDay now = ticks_.Now();
+        // The speed test starts at its first reading of second 55 or less; how far into that
+        // second it starts decides how much of three seconds it counts.
+        if (!startPhase_ && now.second <= 55) startPhase_ = now.hundredths / 100.0;
+        return now;
+    }
+    double StartPhase() const { return startPhase_.value_or(0); }
+    void Sleep(uint16_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    std::vector<double> FramePeriodsMs() const {
+        std::vector<double> periods;
+        for (size_t i = 1; i < frameStarts_.size(); ++i)
+            periods.push_back(std::chrono::duration<double, std::milli>(frameStarts_[i] -
+                                                                        frameStarts_[i - 1]).count());
+        return periods;
+    }
+
+private:
+    BiosTickClock ticks_;
+    uint64_t polls_ = 0;
+    std::optional<double> startPhase_;
+    std::vector<Clock::time_point> frameStarts_;
+};
+
+// The game's start-up as the program runs it (speed test, player count), then one round;
+// speedCount is kept for the report.
+int32_t g_speedCount = 0;
+
+void PaceBody(Dos& dos) {
+    Graph graph(dos);
+    Game game(dos, graph);
+    game.settings.modeName = "vga";
+    CalibrateSpeed(game);
+    g_speedCount = game.speedCount;
+    dos.ClrScr();
+    AskPlayerCount(game);
+    RunRound(game);
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * (values.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> playerCounts;
+    for (int i = 1; i < argc; ++i) playerCounts.push_back(std::atoi(argv[i]));
+    if (playerCounts.empty()) playerCounts = {2, 4};
+
+    std::printf("| players | speed test start phase | speedCount | frames | frame median ms | p10 ms "
+                "| p90 ms | pixels/s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (int players : playerCounts) {
+        PaceMachine machine(players);
+        std::ostringstream out;
+        RunProgram(machine, out, PaceBody);
+        std::vector<double> periods = machine.FramePeriodsMs();
+        if (periods.empty()) {
+            std::fprintf(stderr, "pace_bench: no frames were timed\n");
+            return 1;
+        }
+        double median = Percentile(periods, 0.5);
+        std::printf("| %d | %.2f s | %d | %zu | %.2f | %.2f | %.2f | %.1f |\n", players,
+                    machine.StartPhase(), g_speedCount,
+                    periods.size(), median, Percentile(periods, 0.1), Percentile(periods, 0.9),
+                    1000.0 / median);
+        std::fflush(stdout);
+    }
+    return 0;
+}

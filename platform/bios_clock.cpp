@@ -1,0 +1,58 @@
+#include "platform/bios_clock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
+
+// Microseconds since local midnight.
+uint64_t LocalMicros() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                      now.time_since_epoch()).count() % 1000000;
+    if (micros < 0) micros += 1000000;
+    return (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
+               1000000 + static_cast<uint64_t>(micros);
+}
+
+}  // namespace
+
+uint32_t TicksAt(uint64_t micros) {
+    return static_cast<uint32_t>(micros % kMicrosPerDay * kTimerHz / (kCountsPerTick * 1000000));
+}
+
+TimeOfDay TicksToTimeOfDay(uint32_t ticks) {
+    uint64_t hundredths = static_cast<uint64_t>(ticks) * kCountsPerTick * 100 / kTimerHz;
+    return {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
+            static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
+}
+
+BiosTickClock::BiosTickClock() : ticks_(TicksAt(LocalMicros())), thread_([this] { Run(); }) {}
+
+BiosTickClock::~BiosTickClock() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
+}
+
+void BiosTickClock::Run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        uint64_t micros = LocalMicros();
+        ticks_.store(TicksAt(micros), std::memory_order_relaxed);
+        // Wake just after the next tick is due.
+        uint64_t nextTick = static_cast<uint64_t>(TicksAt(micros)) + 1;
+        uint64_t dueMicros = (nextTick * kCountsPerTick * 1000000 + kTimerHz - 1) / kTimerHz;
+        auto wait = std::chrono::microseconds(dueMicros > micros ? dueMicros - micros : 0) +
+                    std::chrono::microseconds(200);
+        stop_.wait_for(lock, wait, [this] { return stopping_; });
+    }
+}
