@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps configure build test play config clean
+.PHONY: deps configure build test play config bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,6 +17,10 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 play: build
+
+# Benchmarks (a few minutes): figures printed and written to $(BUILD)/bench-results.md.
+bench: build
+	@scripts/run-benchmarks.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

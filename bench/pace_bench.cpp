@@ -4,8 +4,9 @@
 //   pace_bench [players...]      (default: 2 4)
 //
 // Prints how far into its first second the speed test started (it counts from there to the
-// third second after, so a later start counts fewer passes), speedCount, the frame period (median, 10th and 90th percentiles) over every frame of
-// the round, and pixels per second.
+// third second after, so a later start counts fewer passes), speedCount, the frame period
+// (median, 10th and 90th percentiles) over every frame of the round, pixels per second, and
+// what one pass of the speed test and one pass of the frame delay cost, and their ratio.
 
 #include <algorithm>
 #include <chrono>
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
     if (playerCounts.empty()) playerCounts = {2, 4};
 
     std::printf("| players | speed test start phase | speedCount | frames | frame median ms | p10 ms "
-                "| p90 ms | pixels/s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+                "| p90 ms | pixels/s | speed-test pass ns | delay pass ns | ratio |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int players : playerCounts) {
         PaceMachine machine(players);
         std::ostringstream out;
@@ -111,10 +112,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         double median = Percentile(periods, 0.5);
-        std::printf("| %d | %.2f s | %d | %zu | %.2f | %.2f | %.2f | %.1f |\n", players,
-                    machine.StartPhase(), g_speedCount,
-                    periods.size(), median, Percentile(periods, 0.1), Percentile(periods, 0.9),
-                    1000.0 / median);
+        // The speed test counted 3 * speedCount passes in (3 - start phase) seconds; a frame
+        // waits 2 * speedCount delay passes.
+        double speedPassNs = 1e9 * (3 - machine.StartPhase()) / (3.0 * g_speedCount);
+        double delayPassNs = 1e6 * median / (2.0 * g_speedCount);
+        std::printf("| %d | %.2f s | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f |\n",
+                    players, machine.StartPhase(), g_speedCount, periods.size(), median,
+                    Percentile(periods, 0.1), Percentile(periods, 0.9), 1000.0 / median,
+                    speedPassNs, delayPassNs, speedPassNs / delayPassNs);
         std::fflush(stdout);
     }
     return 0;

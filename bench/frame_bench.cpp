@@ -1,0 +1,77 @@
+// The cost of one frame of play apart from its delay: RunFrame with speedCount 0 on the
+// headless machine, 2 and 4 players riding an empty arena, with the allocations it makes.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+// Counts every allocation. GCC takes the malloc/free pair of a replaced operator new and
+// delete for a mismatch; it is the replacement itself.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+void RunFrames(benchmark::State& state) {
+    HeadlessOptions options;
+    // Every key check finds no key.
+    options.keys = {{ScriptItem::Kind::Wait, {}, UINT32_MAX}};
+    HeadlessMachine machine(std::move(options));
+    std::ostringstream out;
+    Dos dos(machine, out);
+    Graph graph(dos);
+    Game game(dos, graph);
+    game.settings.modeName = "vga";
+    game.playerCount = static_cast<int16_t>(state.range(0));
+    game.speedCount = 0;
+
+    auto newRound = [&] {
+        graph.CloseGraph();
+        for (int p = 1; p <= game.playerCount; ++p) game.alive[p] = 1;
+        game.aliveCount = game.playerCount;
+        SetupRound(game);
+        game.step = 1;
+    };
+    newRound();
+
+    // The players ride up from row 444; a new round begins well before the first reaches the
+    // top border.
+    constexpr int kFramesPerRound = 400;
+    int frame = 0;
+    uint64_t allocations = 0, frames = 0;
+    for (auto _ : state) {
+        if (++frame == kFramesPerRound) {
+            state.PauseTiming();
+            newRound();
+            frame = 0;
+            state.ResumeTiming();
+        }
+        uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        RunFrame(game);
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        ++frames;
+    }
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
+}
+
+}  // namespace
+
+BENCHMARK(RunFrames)->Arg(2)->Arg(4);
+BENCHMARK_MAIN();

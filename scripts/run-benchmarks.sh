@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and writes their figures to BUILD/bench-results.md (also printed).
+#   scripts/run-benchmarks.sh BUILD
+set -euo pipefail
+build=${1:-build}
+out="$build/bench-results.md"
+cores=$(nproc)
+
+spinners=()
+stop_spinners() { for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done; spinners=(); }
+trap stop_spinners EXIT
+
+{
+  echo "# Benchmarks ($(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, $(uname -m))"
+  echo
+  echo "## Frame cost (RunFrame, speedCount 0, headless)"
+  echo
+  echo '```'
+  "$build/bench/frame_bench" --benchmark_counters_tabular=true 2>/dev/null
+  echo '```'
+  echo
+  echo "## Pace on the real clock (speed test, then a round of players riding up)"
+  echo
+  for run in 1 2 3; do
+    echo "Idle machine, run $run:"
+    echo
+    "$build/bench/pace_bench" 2 4
+    echo
+  done
+  echo "Restricted to two cores (taskset -c 0,1):"
+  echo
+  taskset -c 0,1 "$build/bench/pace_bench" 2 4
+  echo
+  if [ "$cores" -gt 2 ]; then
+    for ((c = 2; c < cores; c++)); do
+      taskset -c "$c" sh -c 'while :; do :; done' &
+      spinners+=($!)
+    done
+    echo "On cores 0,1 with every other core ($((cores - 2))) busy in a spin loop:"
+    echo
+    taskset -c 0,1 "$build/bench/pace_bench" 2 4
+    stop_spinners
+    echo
+  fi
+  if [ -x "$build/bench/present_bench" ]; then
+    echo "## Presentation (SDL machine)"
+    echo
+    "$build/bench/present_bench"
+    echo
+  fi
+} | tee "$out"
+echo "Written to $out"
