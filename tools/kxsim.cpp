@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -71,12 +70,19 @@ std::optional<uint64_t> ParseCount(std::string_view text) {
     return value;
 }
 
+// Through stdio, whose error flag tells a failed read (a directory, say) from the end of the
+// file; a stream would take either for an empty script.
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("cannot read the key script " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) Fail("cannot read the key script " + path + ": " + std::strerror(errno));
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    bool failed = std::ferror(file);
+    int error = errno;
+    std::fclose(file);
+    if (failed) Fail("cannot read the key script " + path + ": " + std::strerror(error));
+    return text;
 }
 
 }  // namespace
