@@ -1,0 +1,324 @@
+// kxsim, the headless runner, as a user runs it: a separate process in the current
+// directory, with a key script file and a screen records file, checked on its exit status,
+// its standard output and error, the records and the settings file it leaves.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/headless_run.h"
+
+#ifndef KXSIM_PATH
+#error "KXSIM_PATH must name the kxsim binary"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs kxsim with `args` in the directory `workDir`; its standard output and error go to
+// files beside that directory.
+ProcessResult RunKxsim(const std::vector<std::string>& args, const fs::path& workDir) {
+    const fs::path outPath = workDir.parent_path() / "kxsim.stdout";
+    const fs::path errPath = workDir.parent_path() / "kxsim.stderr";
+    std::vector<char*> argv;
+    std::string program = KXSIM_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProcessResult result;
+    int waitStatus = 0;
+    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return result;
+    if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
+    result.out = ReadFileBytes(outPath).value_or("<no standard output>");
+    result.err = ReadFileBytes(errPath).value_or("<no standard error>");
+    return result;
+}
+
+constexpr const char* kSpent = "kxsim: the key script ended while the program waited for a key\n";
+
+class Kxsim : public ::testing::Test {
+  protected:
+    Kxsim() { fs::create_directory(work); }
+
+    // Writes the key script `keys.txt` and runs kxsim with it and with `screens.txt`.
+    ProcessResult RunWithKeys(const std::string& script, std::vector<std::string> more = {}) {
+        WriteFileBytes(work / "keys.txt", script);
+        std::vector<std::string> args = {"--keys", "keys.txt", "--screens", "screens.txt"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("kxcfg");
+        return RunKxsim(args, work);
+    }
+    std::optional<std::string> Screens() const { return ReadFileBytes(work / "screens.txt"); }
+    std::optional<std::string> SettingsFile() const { return ReadFileBytes(work / "kormivex.cfg"); }
+
+    TempDirGuard dir;
+    const fs::path work = dir.path() / "work";
+};
+
+// A record as kxsim writes it: the heading, then `rows` and empty rows down to row 25.
+std::string Record(const std::string& heading, std::vector<std::string> rows) {
+    rows.resize(25);
+    std::string text = heading + "\n";
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+}
+
+TEST_F(Kxsim, RunsKxcfgWithTheKeyScriptInTheCurrentDirectory) {
+    ProcessResult result = RunWithKeys(
+        "# player 1, then the mode\n"
+        "'1' enter 'a' 'b' 'c' 'd'\n"
+        "'5' enter '2' enter\n"
+        "'0' enter\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(SettingsFile(),
+              SettingsFileBytes("vga", {'a', 'b', 'c', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(fs::exists(dir.path() / "kormivex.cfg"));
+    std::optional<std::string> screens = Screens();
+    ASSERT_TRUE(screens);
+    std::vector<RecordedScreen> records = ParseScreenRecords(*screens);
+    ASSERT_EQ(records.size(), 1u);  // no wait in the script: only the record at the end
+    EXPECT_EQ(records[0].heading, "=== screen 1: exit 0, cursor 18,1 ===");
+    EXPECT_EQ(records[0].rows[16], "Escolha (1-5,9,0):0");
+}
+
+TEST_F(Kxsim, RecordsEachChangedScreenTheProgramWaitsOnAndTheLastOne) {
+    ProcessResult result = RunWithKeys("wait 1 wait 3 '9' wait 1 enter");
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> menu = {
+        "     KORMIVEX - configuraçäo (versäo 1.0)",
+        "",
+        "",
+        "1-Alterar teclas do jogador 1",
+        "2-Alterar teclas do jogador 2",
+        "3-Alterar teclas do jogador 3",
+        "4-Alterar teclas do jogador 4",
+        "",
+        "5-Alterar o modo gráfico",
+        "",
+        "",
+        "",
+        "9-Abortar configuraçäo e sair para o DOS",
+        "",
+        "0-Gravar configuraçäo e sair para o DOS",
+        "",
+        "Escolha (1-5,9,0):9",
+    };
+    // The second wait finds the same screen: no record. The menu is not waited on until
+    // the line input meets the last wait.
+    EXPECT_EQ(Screens(), Record("=== screen 1: wait, cursor 5,1 ===",
+                                {"Ficheiro de configuraçäo (KORMIVEX.CFG) inexistente.",
+                                 "Todas as teclas dos 4 jogadores teräo de ser",
+                                 "especificadas, tal como o modo gráfico, antes de sair",
+                                 "do programa de configuraçäo."}) +
+                             Record("=== screen 2: wait, cursor 17,20 ===", menu) +
+                             Record("=== screen 3: exit 0, cursor 18,1 ===", menu));
+}
+
+TEST_F(Kxsim, EndsWith124WhenTheProgramWaitsAfterTheScriptsEnd) {
+    struct Case {
+        const char* what;
+        const char* script;  // none: no --keys at all
+        std::vector<std::string> lastScreenTop;
+    };
+    const Case cases[] = {
+        {"no key script", nullptr, {"Ficheiro de configuraçäo (KORMIVEX.CFG) inexistente."}},
+        {"waiting on KeyPressed", "'1' enter", {"Carregue na tecla para CIMA"}},
+        {"waiting in the line input", "'1'", {"     KORMIVEX - configuraçäo (versäo 1.0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(work / "screens.txt");
+        ProcessResult result;
+        if (c.script) {
+            result = RunWithKeys(c.script);
+        } else {
+            result = RunKxsim({"--screens", "screens.txt", "kxcfg"}, work);
+        }
+        EXPECT_EQ(result.status, 124);
+        EXPECT_EQ(result.err, kSpent);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(SettingsFile(), std::nullopt);
+        std::optional<std::string> screens = Screens();
+        ASSERT_TRUE(screens);
+        std::vector<RecordedScreen> records = ParseScreenRecords(*screens);
+        ASSERT_FALSE(records.empty());
+        EXPECT_NE(records.back().heading.find(": exit 124, cursor "), std::string::npos)
+            << records.back().heading;
+        for (size_t i = 0; i < c.lastScreenTop.size(); ++i)
+            EXPECT_EQ(records.back().rows[i], c.lastScreenTop[i]);
+    }
+}
+
+TEST_F(Kxsim, ExitsWithTheProgramsStatusAndItsStandardOutput) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"'9' enter", 0, ""},
+        {"'x' enter", 106, "Runtime error 106 at number input.\n"},
+        {"'1' enter 'a' break", 255, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ProcessResult result = RunWithKeys(c.script);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(SettingsFile(), std::nullopt);
+    }
+}
+
+TEST_F(Kxsim, ShowsTheScreensCodePage437BytesAsUtf8) {
+    // Enter leaves the missing-file screen; the answer typed on the next line is echoed, and
+    // is no number.
+    ProcessResult result = RunWithKeys("enter '\x82\xb0\xe1\x7f\x9b' enter");
+    EXPECT_EQ(result.status, 106);
+    std::optional<std::string> screens = Screens();
+    ASSERT_TRUE(screens);
+    std::vector<RecordedScreen> records = ParseScreenRecords(*screens);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().rows[16], "Escolha (1-5,9,0):");
+    EXPECT_EQ(records.back().rows[17], "é░ß⌂¢");
+}
+
+TEST_F(Kxsim, TheKeyScriptNamesKeysByTextCodeNameAndScanCode) {
+    ProcessResult result = RunWithKeys(
+        "'1' enter right 'z' 'q'      # 0 and 77, then z and q\n"
+        "'2' enter down left          # 0 80 0 75\n"
+        "'3' enter tab 65 x59 f10     # 9 A, then 0 59 for x59: f10 goes to the menu\n"
+        "'4' enter enter esc space bksp\n"
+        "wait 2 '0' wait 1 enter\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(SettingsFile(),
+              SettingsFileBytes("", {0, 77, 'z', 'q', 0, 80, 0, 75, 9, 'A', 0, 59, 13, 27, 32, 8}));
+}
+
+TEST_F(Kxsim, ABadArgumentIsNamedAndNothingRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "kxsim: no PROGRAM given"},
+        {{"nosuchprogram"}, "kxsim: unknown PROGRAM 'nosuchprogram'"},
+        {{"kxcfg", "kxcfg"}, "kxsim: one PROGRAM only, not also 'kxcfg'"},
+        {{"--frobnicate", "kxcfg"}, "kxsim: unknown option --frobnicate"},
+        {{"kxcfg", "--keys"}, "kxsim: --keys needs a value"},
+        {{"kxcfg", "--clock"}, "kxsim: --clock needs a value"},
+        {{"--keys", "absent.txt", "kxcfg"}, "kxsim: cannot read the key script absent.txt"},
+        {{"--keys", ".", "kxcfg"}, "kxsim: cannot read the key script .: "},
+        {{"--screens", "no/such/folder/s.txt", "kxcfg"},
+         "kxsim: cannot write the screen records no/such/folder/s.txt"},
+        {{"--clock", "24:00:00.00", "kxcfg"},
+         "kxsim: --clock wants HH:MM:SS.hh, not '24:00:00.00'"},
+        {{"--clock", "12:60:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12:00:60.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12:00:00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12:00:00.000", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12-00-00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "+1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", " 1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12:00:00.-1", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12:00:00.-0", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "12:-0:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock", "noon", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+        {{"--clock-step-us", "-5", "kxcfg"},
+         "kxsim: --clock-step-us wants a whole number of microseconds, not '-5'"},
+        {{"--clock-step-us", "1.5", "kxcfg"}, "kxsim: --clock-step-us wants a whole number"},
+        {{"--clock-step-us", "", "kxcfg"}, "kxsim: --clock-step-us wants a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) line += " '" + arg + "'";
+        SCOPED_TRACE("kxsim" + line);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        std::vector<std::string> args = {"--screens", "screens.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult result = RunKxsim(args, work);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});  // nothing was run
+    }
+}
+
+TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
+    struct Case {
+        const char* script;
+        const char* message;  // after "kxsim: keys.txt: "
+    };
+    const Case cases[] = {
+        {"enter\n\n'abc\n", "line 3: unterminated quoted text"},
+        {"'1'\nbogus\n", "line 2: unknown key 'bogus'"},
+        {"ENTER", "line 1: unknown key 'ENTER'"},
+        {"'9' x0", "line 1: bad scan code 'x0' (x1..x255)"},
+        {"\n\nx256", "line 3: bad scan code 'x256' (x1..x255)"},
+        {"0", "line 1: unknown key '0'"},
+        {"# a comment 'with a quote\n256", "line 2: unknown key '256'"},
+        {"wait -1", "line 1: wait needs a count of key checks, not '-1'"},
+        {"wait 'a'", "line 1: wait needs a count of key checks"},
+        {"enter\nwait", "line 2: wait needs a count of key checks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        WriteFileBytes(dir.path() / "keys.txt", c.script);
+        ProcessResult result =
+            RunKxsim({"--keys", "../keys.txt", "--screens", "screens.txt", "kxcfg"}, work);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("kxsim: ../keys.txt: " + std::string(c.message) + "\n", 0), 0u)
+            << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Kxsim, AcceptsEachOptionWithAGoodValue) {
+    const std::vector<std::string> cases[] = {
+        {"--clock", "00:00:00.00"},    {"--clock", "23:59:59.99"}, {"--clock-step-us", "0"},
+        {"--clock-step-us", "250000"}, {"--no-graphics"},          {"--snapshots", "snaps"},
+    };
+    for (const std::vector<std::string>& more : cases) {
+        SCOPED_TRACE(more[0]);
+        fs::remove(work / "kormivex.cfg");
+        ProcessResult result = RunWithKeys("'0' enter", more);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(SettingsFile());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// The settings file kormivex.cfg: the bytes SaveSettings writes, the rules by which
+// LoadSettings reads any file, and how a failed save leaves the old file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_errors.h"
+#include "settings/settings.h"
+#include "tests/support/headless_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using KeyList = std::array<uint8_t, 16>;  // player 1 Up, Right, Down, Left, then player 2...
+
+KeyList KeysOf(const Settings& settings) {
+    KeyList keys{};
+    for (int player = 1; player <= 4; ++player)
+        for (int direction = Up; direction <= Left; ++direction)
+            keys[4 * (player - 1) + direction - 1] = settings.keys[player][direction];
+    return keys;
+}
+
+Settings Make(const std::string& modeName, const KeyList& keys) {
+    Settings settings;
+    settings.modeName = modeName;
+    for (int player = 1; player <= 4; ++player)
+        for (int direction = Up; direction <= Left; ++direction)
+            settings.keys[player][direction] = keys[4 * (player - 1) + direction - 1];
+    return settings;
+}
+
+KeyList Sequence(uint8_t first) {
+    KeyList keys{};
+    for (int i = 0; i < 16; ++i) keys[i] = static_cast<uint8_t>(first + i);
+    return keys;
+}
+
+KeyList AllKeys(uint8_t key) {
+    KeyList keys;
+    keys.fill(key);
+    return keys;
+}
+
+std::string FileOf(const std::string& modeName, const KeyList& keys) {
+    return SettingsFileBytes(modeName, keys);
+}
+
+const std::string kCfg = kSettingsFileName;
+const std::string kSaveError = "Runtime error 101 at writing kormivex.cfg.\n";
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    // Loads kormivex.cfg into `settings`, as a program would.
+    bool Load(Settings& settings) {
+        bool loaded = false;
+        HeadlessRun run = RunHeadless([&](Dos& dos) { loaded = LoadSettings(settings, dos); }, "");
+        EXPECT_EQ(run.status, 0);
+        return loaded;
+    }
+
+    // Saves `settings` to kormivex.cfg as a program would; the run shows how it ended.
+    HeadlessRun Save(const Settings& settings) {
+        return RunHeadless([&](Dos& dos) { SaveSettings(settings, dos); }, "");
+    }
+
+    TempDirGuard dir;
+};
+
+TEST_F(SettingsFile, ARecordNeverSetSavesAsFiftyBytes) {
+    HeadlessRun run = Save(Settings{});
+    EXPECT_EQ(run.status, 0);
+    std::string expected = "\r\n";
+    for (int i = 0; i < 16; ++i) expected += std::string("\0\r\n", 3);
+    EXPECT_EQ(ReadFileBytes(kCfg), expected);
+    EXPECT_EQ(expected.size(), 50u);
+}
+
+TEST_F(SettingsFile, SavesTheModeLineAndOneLinePerKeyInPlayerThenDirectionOrder) {
+    Settings settings;
+    settings.modeName = "vga";
+    settings.keys[1][Up] = 'w';
+    settings.keys[1][Right] = 'd';
+    settings.keys[1][Down] = 's';
+    settings.keys[1][Left] = 'a';
+    settings.keys[3][Left] = 'L';
+    settings.keys[4][Up] = 0;
+    settings.keys[4][Right] = 72;
+    EXPECT_EQ(Save(settings).status, 0);
+    std::string expected = "vga\r\nw\r\nd\r\ns\r\na\r\n";
+    for (int i = 0; i < 7; ++i) expected += std::string("\0\r\n", 3);
+    expected += "L\r\n" + std::string("\0\r\n", 3) + "H\r\n" + std::string("\0\r\n\0\r\n", 6);
+    EXPECT_EQ(ReadFileBytes(kCfg), expected);
+    EXPECT_EQ(expected.size(), 53u);
+}
+
+TEST_F(SettingsFile, EveryKeyValueAndModeTextRoundTrips) {
+    std::string everyByteButCrAndEof;
+    for (int b = 0; b < 256; ++b)
+        if (b != 13 && b != 26) everyByteButCrAndEof += static_cast<char>(b);
+    const std::string modes[] = {
+        "", "ega", "800", "a\nb", std::string(255, 'M'), everyByteButCrAndEof};
+    auto roundTrip = [&](const std::string& mode, const KeyList& keys) {
+        ASSERT_EQ(Save(Make(mode, keys)).status, 0);
+        EXPECT_EQ(ReadFileBytes(kCfg), FileOf(mode, keys));
+        Settings loaded = Make("stale", AllKeys(99));
+        ASSERT_TRUE(Load(loaded));
+        EXPECT_EQ(loaded.modeName, mode);
+        EXPECT_EQ(KeysOf(loaded), keys);
+    };
+    for (int first = 0; first < 256; first += 16) {
+        SCOPED_TRACE("keys from " + std::to_string(first));
+        roundTrip("ega", Sequence(static_cast<uint8_t>(first)));
+    }
+    for (const std::string& mode : modes) {
+        SCOPED_TRACE("mode of " + std::to_string(mode.size()) + " bytes");
+        roundTrip(mode, Sequence(0));
+    }
+}
+
+TEST_F(SettingsFile, LoadsOddlyFormedFilesByTheLineRules) {
+    const KeyList keys = Sequence('a');  // 'a'..'p'
+    auto keysFrom = [](std::vector<uint8_t> front) {
+        KeyList list = AllKeys(26);
+        for (size_t i = 0; i < front.size(); ++i) list[i] = front[i];
+        return list;
+    };
+    auto shifted = [&](uint8_t first) {  // `first`, then 'a'..'o'
+        KeyList list{};
+        list[0] = first;
+        for (int i = 1; i < 16; ++i) list[i] = keys[i - 1];
+        return list;
+    };
+    std::string lfOnly = "ega\n";
+    for (uint8_t key : keys) lfOnly += std::string(1, static_cast<char>(key)) + "\n";
+    std::string longLfOnly;
+    for (int i = 0; i < 40; ++i) longLfOnly += "line " + std::to_string(i) + "\n";
+
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string modeName;
+        KeyList keys;
+    };
+    const Case cases[] = {
+        {"zero bytes", "", "", AllKeys(26)},
+        {"a file as saved", FileOf("ega", keys), "ega", keys},
+        {"a key line with more than one byte keeps its first",
+         "ega\r\nabc\r\n" + FileOf("", keys).substr(2 + 3), "ega", keys},
+        {"an empty key line loads as 13 and the next line is skipped",
+         "ega\r\n\r\n" + FileOf("", keys).substr(2), "ega",
+         [&] {
+             KeyList list = keys;  // the line "a" went with the skip
+             list[0] = 13;
+             return list;
+         }()},
+        {"the file ends after two keys", "ega\r\na\r\nb\r\n", "ega", keysFrom({'a', 'b'})},
+        {"the file ends inside a key line", "ega\r\na\r\nb", "ega", keysFrom({'a', 'b'})},
+        {"the file ends inside the mode line", "eg", "eg", AllKeys(26)},
+        {"a mode line of 300 bytes", FileOf(std::string(300, 'M'), keys), std::string(255, 'M'),
+         keys},
+        {"line ends of LF alone: one long mode line", lfOnly, lfOnly, AllKeys(26)},
+        {"line ends of LF alone, longer than 255 bytes", longLfOnly, longLfOnly.substr(0, 255),
+         AllKeys(26)},
+        {"a 26 inside the mode line", "eg\032a" + FileOf("", keys), "eg", shifted(26)},
+        {"line ends of CR alone",
+         [&] {
+             std::string file = "ega\r";
+             for (uint8_t key : keys) file += std::string(1, static_cast<char>(key)) + "\r";
+             return file;
+         }(),
+         "ega", keys},
+        {"a 26 after a key stops the skip in front of it", "ega\r\na\032b\r\nc\r\n", "ega",
+         keysFrom({'a', 26, 'c'})},
+        {"only one LF after a CR is skipped: a second one is a key", "ega\r\n\n\r\nb\r\n", "ega",
+         keysFrom({10, 'b'})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(kCfg, c.file);
+        Settings loaded = Make("stale", AllKeys(99));
+        ASSERT_TRUE(Load(loaded));
+        EXPECT_EQ(loaded.modeName, c.modeName);
+        EXPECT_EQ(KeysOf(loaded), c.keys);
+        EXPECT_EQ(ReadFileBytes(kCfg), c.file);  // loading never writes
+    }
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeOpenedLeavesTheRecordAsItWas) {
+    const Settings before = Make("kept", Sequence('A'));
+    {
+        SCOPED_TRACE("no file");
+        Settings settings = before;
+        EXPECT_FALSE(Load(settings));
+        EXPECT_EQ(settings.modeName, before.modeName);
+        EXPECT_EQ(KeysOf(settings), KeysOf(before));
+        EXPECT_FALSE(fs::exists(kCfg));  // never created
+    }
+    {
+        SCOPED_TRACE("a directory called kormivex.cfg");
+        fs::create_directory(kCfg);
+        Settings settings = before;
+        EXPECT_FALSE(Load(settings));
+        EXPECT_EQ(settings.modeName, before.modeName);
+        EXPECT_EQ(KeysOf(settings), KeysOf(before));
+    }
+}
+
+TEST_F(SettingsFile, ASaveReplacesTheWholeOldFileAndLeavesNoOtherFile) {
+    WriteFileBytes(kCfg, FileOf(std::string(255, 'o'), AllKeys('o')) + "and more\r\n");
+    const KeyList keys = Sequence('0');
+    ASSERT_EQ(Save(Make("ega", keys)).status, 0);
+    EXPECT_EQ(ReadFileBytes(kCfg), FileOf("ega", keys));
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kCfg});
+}
+
+TEST_F(SettingsFile, ASaveOverADirectoryFailsWithAccessDenied) {
+    fs::create_directory(kCfg);
+    WriteFileBytes(fs::path(kCfg) / "inside", "untouched");
+    HeadlessRun run = Save(Make("ega", Sequence('a')));
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.standardOutput, "Runtime error 005 at writing kormivex.cfg.\n");
+    EXPECT_TRUE(fs::is_directory(kCfg));
+    EXPECT_EQ(DirectoryNames(kCfg), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadFileBytes(fs::path(kCfg) / "inside"), "untouched");
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kCfg});
+}
+
+// Lowers the largest file size this process may write for its lifetime, and ignores the
+// signal that going past it raises, so a write fails with EFBIG instead.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    bool set() const { return set_; }
+
+  private:
+    struct rlimit old_ {};
+    bool set_ = false;
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(SettingsFile, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
+    const std::string old = FileOf("vga", Sequence('A'));
+    for (rlim_t room : {rlim_t{20}, rlim_t{0}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        WriteFileBytes(kCfg, old);
+        HeadlessRun run;
+        {
+            FileSizeLimit limit(room);
+            ASSERT_TRUE(limit.set());
+            run = Save(Make("800", Sequence('a')));
+        }
+        EXPECT_EQ(run.status, 101);
+        EXPECT_EQ(run.standardOutput, kSaveError);
+        EXPECT_EQ(ReadFileBytes(kCfg), old);
+        EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kCfg});
+    }
+}
+
+// In a directory the program may not write to, nothing can be created: access denied, and
+// the old file stays. Root may write anywhere, so the save then runs in a child process
+// that has given up root.
+TEST_F(SettingsFile, ASaveInADirectoryWithoutWritePermissionFailsWithAccessDenied) {
+    const std::string old = FileOf("ega", Sequence('A'));
+    WriteFileBytes(kCfg, old);
+    ASSERT_EQ(chmod(".", 0555), 0);
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    constexpr int kCannotDropRoot = 77;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotDropRoot);
+        HeadlessRun run =
+            RunHeadless([](Dos& dos) { SaveSettings(Make("800", Sequence('a')), dos); }, "");
+        ssize_t written = write(pipeEnds[1], run.standardOutput.data(), run.standardOutput.size());
+        _exit(written < 0 ? 99 : run.status);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    close(pipeEnds[0]);
+    int waitStatus = 0;
+    ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
+    chmod(".", 0755);
+    ASSERT_TRUE(WIFEXITED(waitStatus));
+    if (WEXITSTATUS(waitStatus) == kCannotDropRoot) GTEST_SKIP() << "cannot give up root";
+
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 5);
+    EXPECT_EQ(output, "Runtime error 005 at writing kormivex.cfg.\n");
+    EXPECT_EQ(ReadFileBytes(kCfg), old);
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kCfg});
+}
+
+// A file that opens but cannot be read ends the program with the run-time error report; it
+// is not taken for a missing file. /proc/self/mem opens, and reading its first byte fails.
+TEST_F(SettingsFile, AReadErrorAfterTheOpenEndsTheProgram) {
+    fs::create_symlink("/proc/self/mem", kCfg);
+    Settings settings = Make("kept", Sequence('A'));
+    bool returned = false;
+    HeadlessRun run = RunHeadless(
+        [&](Dos& dos) {
+            LoadSettings(settings, dos);
+            returned = true;
+        },
+        "");
+    if (returned && run.status == 0) GTEST_SKIP() << "/proc/self/mem could be read here";
+    EXPECT_FALSE(returned);
+    ASSERT_GT(run.status, 0);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at reading kormivex.cfg.\n",
+                  run.status);
+    EXPECT_EQ(run.standardOutput, expected);
+}
+
+// The error numbers of the failures a save can meet.
+TEST(DosErrorNumbers, OfAFailedWrite) {
+    struct Case {
+        int error;
+        int dosError;
+    };
+    const Case cases[] = {
+        {ENOSPC, 101}, {EFBIG, 101}, {EDQUOT, 101}, {EACCES, 5},
+        {EPERM, 5},    {EISDIR, 5},  {EROFS, 150},  {ENOENT, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        EXPECT_EQ(DosErrorFromErrno(c.error, true), c.dosError);
+    }
+}
+
+}  // namespace
