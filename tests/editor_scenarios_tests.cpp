@@ -259,6 +259,26 @@ TEST_F(Kxcfg, TheScanCodeOfAnExtendedKeyAtLeftIsDropped) {
     EXPECT_EQ(File(), SettingsFileBytes("vga", keys));
 }
 
+TEST_F(Kxcfg, AKeyTypedBeforeTheMissingFileScreenEndsItsWaitAtOnce) {
+    HeadlessRun run = RunHeadless(KxcfgMain, "wait 1 enter 'a' 'b' 'c' 'd' '0' enter", {}, "1");
+    records = ParseScreenRecords(run.screens);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GE(records.size(), 1u);
+    // The first wait is at the menu, with the key typed ahead as the answer's start.
+    EXPECT_EQ(records[0].rows, Screen(kMenu, {std::string(kMenuPrompt) + "1"}));
+    EXPECT_EQ(File(), SettingsFileBytes("", WithPlayer(kNoKeys, 1, {'a', 'b', 'c', 'd'})));
+}
+
+TEST_F(Kxcfg, KeysTypedAheadAreTakenByTheNextKeyScreensWithoutAWait) {
+    GivenFile(kFile);
+    HeadlessRun run = RunHeadless(KxcfgMain, "wait 1 'y' 'z' '0' enter", {}, "2\rwx");
+    records = ParseScreenRecords(run.screens);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_EQ(records[0].rows, Screen({kKeyPrompts[2]}));  // the first screen that waits
+    EXPECT_EQ(File(), SettingsFileBytes("vga", WithPlayer(kFileKeys, 2, {'w', 'x', 'y', 'z'})));
+}
+
 TEST_F(Kxcfg, TheModeScreenOffersThreeModes) {
     GivenFile(kFile);
     HeadlessRun run = Run("'5' enter wait 1 '2' enter wait 1 '0' enter");

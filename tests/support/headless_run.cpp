@@ -45,12 +45,13 @@ void CallCurrentBody(Dos& dos) { (*currentBody)(dos); }
 }  // namespace
 
 HeadlessRun RunHeadless(const std::function<void(Dos&)>& body, std::string_view keyScript,
-                        HeadlessOptions options) {
+                        HeadlessOptions options, std::string_view typedAhead) {
     std::ostringstream screens;
     std::ostringstream standardOutput;
     options.keys = ParseKeyScript(keyScript);
     options.screens = &screens;
     HeadlessMachine machine(std::move(options));
+    for (char c : typedAhead) machine.keyboard.Push(BiosKey{static_cast<uint8_t>(c), 0});
 
     currentBody = &body;
     HeadlessRun run;

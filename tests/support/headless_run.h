@@ -44,9 +44,10 @@ struct HeadlessRun {
 
 // Runs `body` as a whole program (RunProgram: console set-up, the body, the program's end)
 // on a headless machine whose keyboard is `keyScript` (platform/headless/key_script.h).
-// `options` gives the rest of the machine; its keys and screens are replaced.
+// `options` gives the rest of the machine; its keys and screens are replaced. The bytes of
+// `typedAhead` are in the keyboard buffer before the program starts, as keys typed ahead.
 HeadlessRun RunHeadless(const std::function<void(Dos&)>& body, std::string_view keyScript,
-                        HeadlessOptions options = {});
+                        HeadlessOptions options = {}, std::string_view typedAhead = {});
 
 // One row of a text screen as the screen records show it: UTF-8, trailing blanks removed.
 std::string Row(const TextScreen& screen, int row);
