@@ -1,0 +1,203 @@
+# Sourced by the end-to-end tests of the real window: an X server of their own (Xvfb), the
+# program under test in a folder of its own, real key events (xdotool, through XTEST, to the
+# focused window) and screenshots (ImageMagick's import) read at the picture's coordinates.
+#
+# A test exits 77 (skipped) only when Xvfb is not installed; any other missing tool fails it.
+
+set -uo pipefail
+
+E2E_SKIP=77
+E2E_FAILURES=0
+E2E_CHECKS=0
+E2E_PID=
+E2E_XVFB_PID=
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kx-e2e.XXXXXX")
+# The desktop: 1600x1200 holds the 640x480 picture twice over, so every test also sees the
+# picture scaled.
+E2E_DESKTOP=${E2E_DESKTOP:-1600x1200}
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    E2E_FAILURES=$((E2E_FAILURES + 1))
+}
+
+# e2e_expect WHAT EXPECTED ACTUAL
+e2e_expect() {
+    E2E_CHECKS=$((E2E_CHECKS + 1))
+    if [ "$2" != "$3" ]; then
+        e2e_fail "$1: expected '$2', got '$3'"
+    else
+        echo "ok: $1"
+    fi
+}
+
+e2e_abort() {
+    echo "FAIL: $*" >&2
+    for log in "$E2E_TMP"/*.log; do
+        [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; } >&2
+    done
+    exit 1
+}
+
+e2e_cleanup() {
+    if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
+        kill "$E2E_PID" 2>/dev/null
+        wait "$E2E_PID" 2>/dev/null
+    fi
+    if [ -n "$E2E_XVFB_PID" ]; then
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        wait "$E2E_XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+# Starts Xvfb on a display number it finds free itself, and points DISPLAY at it.
+e2e_start_display() {
+    if ! command -v Xvfb >/dev/null; then
+        echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs it)"
+        exit $E2E_SKIP
+    fi
+    for tool in xdotool import convert; do
+        command -v "$tool" >/dev/null ||
+            e2e_abort "$tool is missing (scripts/install-deps.sh installs xdotool and imagemagick)"
+    done
+    # Xvfb picks the first free display number; two starting at once may both pick one, and
+    # then one of them stops: such a start is tried again.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        : >"$E2E_TMP/display"
+        Xvfb -displayfd 3 -screen 0 "${E2E_DESKTOP}x24" -nolisten tcp 3>"$E2E_TMP/display" \
+            >"$E2E_TMP/xvfb.log" 2>&1 &
+        E2E_XVFB_PID=$!
+        for _ in $(seq 100); do
+            [ -s "$E2E_TMP/display" ] && break
+            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+        sleep 0.2
+        if kill -0 "$E2E_XVFB_PID" 2>/dev/null && [ -s "$E2E_TMP/display" ] &&
+            xdotool getdisplaygeometry >/dev/null 2>&1; then
+            break
+        fi
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        wait "$E2E_XVFB_PID" 2>/dev/null
+        E2E_XVFB_PID=
+        sleep 0.$((RANDOM % 5 + 1))
+    done
+    [ -n "$E2E_XVFB_PID" ] || e2e_abort "Xvfb did not start"
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs.
+e2e_start() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec "$@") >"$E2E_TMP/program-out.log" 2>"$E2E_TMP/program-err.log" &
+    E2E_PID=$!
+}
+
+# e2e_wait_window TITLE: the program's window, once it is shown; its id in E2E_WINDOW and its
+# size in E2E_WIDTH and E2E_HEIGHT.
+e2e_wait_window() {
+    E2E_WINDOW=
+    for _ in $(seq 100); do
+        E2E_WINDOW=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$E2E_WINDOW" ] && break
+        kill -0 "$E2E_PID" 2>/dev/null || e2e_abort "$1 ended before its window showed"
+        sleep 0.1
+    done
+    [ -n "$E2E_WINDOW" ] || e2e_abort "no window titled $1"
+    xdotool windowfocus --sync "$E2E_WINDOW"
+    e2e_measure_window
+}
+
+e2e_measure_window() {
+    eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
+    E2E_WIDTH=$WIDTH
+    E2E_HEIGHT=$HEIGHT
+}
+
+# Real key events to the focused window: xdotool key names (w, shift+w, Up, Return, ctrl+Pause).
+e2e_keys() { xdotool key --delay 40 "$@"; }
+
+# e2e_wait_exit SECONDS: waits for the program to end; its status in E2E_STATUS (or "running").
+e2e_wait_exit() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$E2E_PID" 2>/dev/null && [ $SECONDS -lt "$deadline" ]; do sleep 0.1; done
+    if kill -0 "$E2E_PID" 2>/dev/null; then
+        E2E_STATUS=running
+        return
+    fi
+    wait "$E2E_PID"
+    E2E_STATUS=$?
+    E2E_PID=
+}
+
+e2e_shot() { import -window "$E2E_WINDOW" "$1"; }
+
+# e2e_map PICTURE-WIDTH PICTURE-HEIGHT X Y: where the picture's pixel (X, Y) is in the window.
+# The picture is shown as a 4:3 monitor showed it (640x350 and 640x400 stretched to 640x480),
+# scaled by the largest whole factor that fits the window, centred; this names the window pixel
+# nearest the centre of the picture's pixel.
+e2e_map() {
+    local pw=$1 ph=$2 x=$3 y=$4 sw sh scale
+    sw=$pw
+    sh=$((pw * 3 / 4))
+    scale=$((E2E_WIDTH / sw < E2E_HEIGHT / sh ? E2E_WIDTH / sw : E2E_HEIGHT / sh))
+    [ "$scale" -ge 1 ] || scale=1
+    echo "$(((E2E_WIDTH - sw * scale) / 2 + (2 * x + 1) * sw * scale / (2 * pw)))" \
+         "$(((E2E_HEIGHT - sh * scale) / 2 + (2 * y + 1) * sh * scale / (2 * ph)))"
+}
+
+# e2e_colour_at SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y: the colour (RRGGBB) shown there.
+e2e_colour_at() {
+    local at
+    at=$(e2e_map "$2" "$3" "$4" "$5")
+    convert "$1" -format "%[hex:p{${at% *},${at#* }}]" info:
+}
+
+# e2e_count_colour SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y W H RRGGBB: how many window pixels
+# of that colour show the picture's rectangle (X, Y, W, H).
+e2e_count_colour() {
+    local from to
+    from=$(e2e_map "$2" "$3" "$4" "$5")
+    to=$(e2e_map "$2" "$3" $(($4 + $6 - 1)) $(($5 + $7 - 1)))
+    local x0=${from% *} y0=${from#* } x1=${to% *} y1=${to#* }
+    convert "$1" -crop "$((x1 - x0 + 1))x$((y1 - y0 + 1))+$x0+$y0" +repage \
+        -format %c histogram:info: |
+        awk -v c="#$8" 'toupper($3) == toupper(c) { n += $1 } END { print n + 0 }'
+}
+
+# e2e_wait_colour SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y RRGGBB SECONDS: takes screenshots
+# until that pixel shows that colour; false if it never does.
+e2e_wait_colour() {
+    local deadline=$((SECONDS + $7))
+    while [ $SECONDS -lt "$deadline" ]; do
+        e2e_shot "$1"
+        [ "$(e2e_colour_at "$1" "$2" "$3" "$4" "$5")" = "$6" ] && return 0
+        kill -0 "$E2E_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+e2e_finish() {
+    echo "$E2E_CHECKS checks, $E2E_FAILURES failed"
+    [ "$E2E_FAILURES" -eq 0 ]
+}
+
+# e2e_cell_pattern SHOT ROW COLUMN: the text cell's 8x16 pixels as seen in the window, "#" for
+# a lit one and "." for black, row by row.
+e2e_cell_pattern() {
+    local format="" x y at
+    for y in $(seq 0 15); do
+        for x in $(seq 0 7); do
+            at=$(e2e_map 640 400 $(($3 * 8 + x)) $(($2 * 16 + y)))
+            format+="%[hex:p{${at% *},${at#* }}] "
+        done
+    done
+    convert "$1" -format "$format" info: | tr ' ' '\n' | grep -v '^$' |
+        awk '{ printf "%s", ($1 == "000000" ? "." : "#") }'
+}
