@@ -27,7 +27,13 @@ public:
 
     void ClrScr();
     void Write(std::string_view text);
-    void Write(std::integral auto number) { WriteNumber(static_cast<int64_t>(number)); }
+    // Numbers in decimal. A byte is no number here: write it with WriteChar.
+    template <std::integral Number>
+        requires(!std::same_as<Number, char> && !std::same_as<Number, signed char> &&
+                 !std::same_as<Number, unsigned char>)
+    void Write(Number number) {
+        WriteNumber(static_cast<int64_t>(number));
+    }
     void WriteChar(uint8_t byte);
     // Writes each part in turn, then CR LF.
     template <class... Parts>

@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kNoonUs = 12ull * 3600 * 1000000;
 
 TEST(HeadlessMachine, AWaitIsThatManyLooksThatFindNoKey) {
-    for (uint32_t waits : {1u, 2u, 3u, 10u}) {
+    for (uint32_t waits : {0u, 1u, 2u, 3u, 10u}) {
         SCOPED_TRACE(waits);
         int emptyLooks = -1;
         HeadlessRun run = RunHeadless(

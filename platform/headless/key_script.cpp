@@ -73,7 +73,7 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
             auto count = Number(token, UINT32_MAX);
             if (!count) throw KeyScriptError(line, "wait needs a count of key checks, not '" +
                                                        std::string(token) + "'");
-            items.push_back({ScriptItem::Kind::Wait, {}, *count});
+            if (*count > 0) items.push_back({ScriptItem::Kind::Wait, {}, *count});
             expectWaitCount = false;
         } else if (token == "wait") {
             expectWaitCount = true;
