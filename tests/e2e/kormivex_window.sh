@@ -2,7 +2,8 @@
 # kormivex in its window with the shipped settings (mode "vga"; player 1 on w d s a): the
 # player count typed at its question, the round's border and the players' start pixels in the
 # screenshot, a player steered into a wall, and the round's result; then, with three players,
-# the label of the one who hit the wall, and Ctrl+Break in the middle of a round.
+# the label of the one who hit the wall, and Ctrl+Break in the middle of a round; then the
+# border of the "ega" (640x350, stretched to 4:3) and "800" modes in the same window.
 #
 #   kormivex_window.sh KORMIVEX DEFAULT-SETTINGS
 #
@@ -15,11 +16,17 @@ settings=$2
 e2e_start_display
 shot=$E2E_TMP/shot.png
 
-# Starts the game in a fresh folder with the shipped settings and answers its question.
+# start_game PLAYERS [MODE]: starts the game in a fresh folder with the shipped settings (their
+# mode replaced by MODE, if given), answers its question and waits for the round's border.
+run=0
 start_game() {
-    local folder=$E2E_TMP/run-$1
+    run=$((run + 1))
+    local folder=$E2E_TMP/run-$run mode=${2:-vga}
     mkdir "$folder"
-    cp "$settings" "$folder/kormivex.cfg"
+    sed "1s/^vga/$mode/" "$settings" >"$folder/kormivex.cfg"
+    picture_width=640 picture_height=480
+    [ "$mode" = ega ] && picture_height=350
+    [ "$mode" = 800 ] && picture_width=800 picture_height=600
     e2e_start "$folder" "$kormivex"
     e2e_wait_window kormivex
     # The question ("Quantos jogadores ...") on row 4 of the text screen, after the timing.
@@ -32,22 +39,33 @@ start_game() {
     done
     [ "$asked" -gt 0 ] || e2e_abort "the game never asked for the number of players"
     e2e_keys "$1" Return
-    # The round opens the 640x480 graphics screen in the same window.
-    e2e_wait_colour "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border at (4,4)"
+    # The round opens the graphics screen in the same window.
+    e2e_wait_colour "$shot" $picture_width $picture_height 4 4 FFFFFF 10 ||
+        e2e_abort "no round's border at (4,4) in mode $mode"
+    e2e_shot "$shot"
+}
+
+at() { e2e_colour_at "$shot" $picture_width $picture_height "$1" "$2"; }
+
+# The round's border in white (15): x=4 and x=width-4 from y=4 to height-19, and y=4 and
+# y=height-19 between them; black on either side of it.
+check_border() {
+    local w=$picture_width h=$picture_height point
+    local bottom=$((h - 19)) right=$((w - 4)) mid=$((w / 2))
+    for point in 4,4 4,$((h / 4)) 4,$((h / 2)) 4,$bottom $right,4 $right,$((h / 3)) $right,$bottom \
+        $((w / 6)),4 $mid,4 $((w - 40)),4 $((w / 6)),$bottom $mid,$bottom $((w - 40)),$bottom; do
+        e2e_expect "$w x $h: border at ($point)" FFFFFF "$(at "${point%,*}" "${point#*,}")"
+    done
+    for point in 3,$((h / 2)) 5,$((h / 2)) $((right - 1)),$((h / 2)) $((right + 1)),$((h / 2)) \
+        $mid,3 $mid,5 $mid,$((bottom - 1)) $mid,$((bottom + 1)); do
+        e2e_expect "$w x $h: beside the border at ($point)" 000000 "$(at "${point%,*}" "${point#*,}")"
+    done
 }
 
 # --- Two players: the border, the start pixels, steering into a wall. ---
 start_game 2
 e2e_expect "window size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
-e2e_shot "$shot"
-at() { e2e_colour_at "$shot" 640 480 "$1" "$2"; }
-# The border: x=4 and x=636 from y=4 to 461, y=4 and y=461 between them, in white (15).
-for point in 4,4 4,100 4,300 4,461 636,4 636,200 636,461 100,4 320,4 600,4 100,461 320,461 600,461; do
-    e2e_expect "border at ($point)" FFFFFF "$(at "${point%,*}" "${point#*,}")"
-done
-for point in 3,200 5,200 635,200 637,200 320,3 320,5 320,460 320,462; do
-    e2e_expect "beside the border at ($point)" 000000 "$(at "${point%,*}" "${point#*,}")"
-done
+check_border
 # Player 1 starts at (80,444) in green (2), player 2 at (512,445) in cyan (3), both riding up:
 # after the first frame the pixel above is theirs too, the one below never is.
 e2e_expect "player 1 start" 00AA00 "$(at 80 444)"
@@ -107,4 +125,20 @@ e2e_expect "still running with two riders" yes "$(kill -0 "$E2E_PID" 2>/dev/null
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "status after Ctrl+Break in a round" 255 "$E2E_STATUS"
+
+# --- The other modes in the same window: EGA's 640x350 stretched to 4:3, and 800x600 shown
+# whole in the window made for the text screen. ---
+start_game 2 ega
+check_border
+e2e_keys ctrl+Pause
+e2e_wait_exit 5
+e2e_expect "ega: status after Ctrl+Break" 255 "$E2E_STATUS"
+
+start_game 2 800
+e2e_measure_window
+e2e_expect "800: the window keeps its size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
+check_border
+e2e_keys ctrl+Pause
+e2e_wait_exit 5
+e2e_expect "800: status after Ctrl+Break" 255 "$E2E_STATUS"
 e2e_finish

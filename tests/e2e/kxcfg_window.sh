@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # kxcfg in its window with no settings file: real keystrokes through the menu (a capital letter,
-# an arrow and Home at the key prompts, the graphics mode), then 0 Enter saves; the file's
+# an arrow, Home and Alt+D at the key prompts, the graphics mode), then 0 Enter saves; the file's
 # bytes and the exit status are checked, and the screen on the way.
 #
 #   kxcfg_window.sh KXCFG
@@ -62,14 +62,17 @@ e2e_keys Return shift+w Up a
 e2e_keys 5 Return 3 Return
 # Player 2: i, then Home (0 for Right and 71 for Down), then a capital K.
 e2e_keys 2 Return i Home shift+k
+# Player 3: Alt+Enter is the window's (it would toggle full screen) and reaches no prompt;
+# Alt+D gives 0 and its scan code 32, and does not also type a d; then k and j.
+e2e_keys 3 Return alt+Return alt+d k j
 # Save and leave.
 e2e_keys 0 Return
 
 e2e_wait_exit 10
 e2e_expect "exit status" 0 "$E2E_STATUS"
 expected=$E2E_TMP/expected.cfg
-printf '800\r\nW\r\n\0\r\nH\r\na\r\ni\r\n\0\r\nG\r\nK\r\n' >"$expected"
-for _ in $(seq 8); do printf '\0\r\n' >>"$expected"; done
+printf '800\r\nW\r\n\0\r\nH\r\na\r\ni\r\n\0\r\nG\r\nK\r\n\0\r\n \r\nk\r\nj\r\n' >"$expected"
+for _ in $(seq 4); do printf '\0\r\n' >>"$expected"; done
 if [ -f "$folder/kormivex.cfg" ]; then
     e2e_expect "kormivex.cfg bytes" "$(od -An -tu1 "$expected" | tr -s ' \n' ' ')" \
         "$(od -An -tu1 "$folder/kormivex.cfg" | tr -s ' \n' ' ')"
