@@ -9,6 +9,7 @@ packages=(
   libpng-dev libsdl2-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
   xvfb xdotool imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

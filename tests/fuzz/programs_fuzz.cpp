@@ -1,0 +1,128 @@
+// kxcfg and kormivex on the headless machine with any key script: each ends only in one of
+// its allowed ways, and kormivex.cfg is afterwards either the old file or a complete new one.
+//
+// The input: a first byte of flags (bit 0: kormivex rather than kxcfg; bit 1: no graphics
+// mode can open; bit 2: an old kormivex.cfg exists, its length in the next byte and its
+// bytes after that), then the keys (fuzz::DecodeKeys). At most kMaxItems key items are
+// used, and each key check uses up script, so every run ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "editor/editor.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/program.h"
+#include "settings/settings.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxItems = 400;
+
+std::optional<std::string> FileBytes(const char* name) {
+    std::error_code error;
+    if (!fs::is_regular_file(name, error)) return std::nullopt;
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A file as SaveSettings writes it: n bytes of mode text with no CR or end-of-text byte in
+// them, CR LF, then 16 lines of one key byte and CR LF.
+bool IsCompleteSettingsFile(const std::string& bytes) {
+    if (bytes.size() < 50 || bytes.size() > Settings::kModeNameMax + 50) return false;
+    const size_t n = bytes.size() - 50;
+    if (bytes.substr(0, n).find_first_of("\r\x1a") != std::string::npos) return false;
+    if (bytes.compare(n, 2, "\r\n") != 0) return false;
+    for (size_t line = 0; line < 16; ++line)
+        if (bytes.compare(n + 2 + 3 * line + 1, 2, "\r\n") != 0) return false;
+    return true;
+}
+
+bool IsSaveErrorStatus(int status) {
+    switch (status) {
+        case 2: case 3: case 4: case 5: case 101: case 150: case 160:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ClearDirectory() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+}
+
+bool DirectoryHoldsOnlyTheSettingsFile() {
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename() != kSettingsFileName) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::InOwnDirectory inOwnDirectory;
+    if (size == 0) return 0;
+    const uint8_t flags = data[0];
+    const bool game = flags & 1;
+    const bool graphics = !(flags & 2);
+    size_t at = 1;
+
+    ClearDirectory();
+    std::optional<std::string> old;
+    if ((flags & 4) && at < size) {
+        const size_t wanted = data[at++];
+        const size_t length = std::min(wanted, size - at);
+        old = std::string(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+        std::ofstream(kSettingsFileName, std::ios::binary) << *old;
+    }
+
+    HeadlessOptions options;
+    options.keys = fuzz::DecodeKeys(data + at, size - at);
+    if (options.keys.size() > kMaxItems) options.keys.resize(kMaxItems);
+    options.graphics = graphics;
+    HeadlessMachine machine(std::move(options));
+    std::ostringstream standardOutput;
+    const int status = RunProgram(machine, standardOutput, game ? KormivexMain : KxcfgMain);
+    const std::string report = standardOutput.str();
+
+    switch (status) {
+        case 0:
+        case 106:
+        case 255:
+            break;
+        case 1:
+            fuzz::Check(game && !graphics, "status 1 only for the game when graphics cannot open");
+            break;
+        case HeadlessMachine::kScriptSpentStatus:
+            fuzz::Check(machine.ScriptSpent(), "124 only when the script is spent");
+            break;
+        default:
+            fuzz::Check(!game && IsSaveErrorStatus(status) &&
+                            report.ends_with(" at writing kormivex.cfg.\n"),
+                        "a program ends only in its allowed ways");
+    }
+    if (status == 106)
+        fuzz::Check(report == "Runtime error 106 at number input.\n", "error 106 is reported");
+    else if (!IsSaveErrorStatus(status))
+        fuzz::Check(report.empty(), "no run-time error report without a run-time error");
+
+    const std::optional<std::string> now = FileBytes(kSettingsFileName);
+    if (game)
+        fuzz::Check(now == old, "the game leaves kormivex.cfg as it was");
+    else
+        fuzz::Check(now == old || (now && IsCompleteSettingsFile(*now)),
+                    "kormivex.cfg is the old file or a complete new one");
+    fuzz::Check(DirectoryHoldsOnlyTheSettingsFile(), "no temporary file is left behind");
+    return 0;
+}
