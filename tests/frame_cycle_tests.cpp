@@ -64,6 +64,14 @@ TEST(Frame, EachRiderMovesOneStepAndDrawsItsTrailInItsColour) {
         EXPECT_EQ(f.game.hit[1], 0);
         EXPECT_EQ(f.game.victim, 0);
         EXPECT_EQ(f.game.aliveCount, 2);
+
+        // The next frame starts from where this one ended.
+        RunFrame(f.game);
+        EXPECT_EQ(f.game.prevX[1], c.x);
+        EXPECT_EQ(f.game.prevY[1], c.y);
+        EXPECT_EQ(f.game.x[1], 100 + 2 * (c.x - 100));
+        EXPECT_EQ(f.game.y[1], 100 + 2 * (c.y - 100));
+        EXPECT_EQ(f.game.prevY[2], 299);
     }
 }
 
@@ -318,15 +326,28 @@ TEST(Frame, ADrawnLineJoinsTheOldAndNewHeadWhateverTheStep) {
 }
 
 TEST(Frame, TheLookAheadIsOneStepAheadNotTheNextPixel) {
-    Frames f(3);
-    f.Ride(1, 100, 100, Right);
-    f.Ride(2, 200, 200, Up);
-    f.Ride(3, 300, 200, Up);
-    f.game.step = 2;
-    f.Obstacle(101, 100);  // jumped over, as the look-ahead never sees it
-    RunFrame(f.game);
-    EXPECT_EQ(f.game.alive[1], 1);
-    EXPECT_EQ(f.game.x[1], 102);
+    struct Case {
+        Direction dir;
+        int dx, dy;
+    };
+    for (const Case& c : {Case{Up, 0, -1}, Case{Right, 1, 0}, Case{Down, 0, 1}, Case{Left, -1, 0}}) {
+        SCOPED_TRACE("direction " + std::to_string(c.dir));
+        for (bool obstacleAtTheStep : {false, true}) {
+            Frames f(3);
+            f.Ride(1, 100, 100, c.dir);
+            f.Ride(2, 200, 300, Up);
+            f.Ride(3, 300, 300, Up);
+            f.game.step = 2;
+            // The pixel in between is jumped over, as the look-ahead never sees it.
+            f.Obstacle(100 + c.dx, 100 + c.dy);
+            if (obstacleAtTheStep) f.Obstacle(100 + 2 * c.dx, 100 + 2 * c.dy, 9);
+            RunFrame(f.game);
+            EXPECT_EQ(f.game.alive[1], obstacleAtTheStep ? 0 : 1);
+            EXPECT_EQ(f.game.hit[1], 0);  // cleared for the eliminated player too
+            EXPECT_EQ(f.game.x[1], 100 + 2 * c.dx);
+            EXPECT_EQ(f.game.y[1], 100 + 2 * c.dy);
+        }
+    }
 }
 
 TEST(Round, EveryRoundHasAFrameAndEndsWithTheResultsOfTheFrameWhereOneIsLeft) {

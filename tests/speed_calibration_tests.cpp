@@ -58,6 +58,9 @@ const Case kCases[] = {
     // The wait goes past midnight: 00:00:00 to 00:00:03.
     {"over midnight", At(23, 59, 57), 1000, 0, 3001, 3000, 1000, 0, 0},
     {"from the first second of a minute", At(9, 30, 0), 1000, 0, 1, 3000, 1000, 9, 30},
+    // The count stops at second 3 exactly, not at the first past it: steps of 7 s from second
+    // 0 pass over it (7, 14, ... 56) and meet it a minute on, at 12:01:03, the 9th reading.
+    {"steps of 7 s", At(12, 0, 0), 7000000, 0, 1, 9, 3, 12, 1},
 };
 
 class SpeedCalibration : public ::testing::TestWithParam<Case> {};
