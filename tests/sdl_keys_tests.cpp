@@ -33,6 +33,7 @@ struct TableCase {
 
 TEST(BiosKeyTable, GivesTheWordsOfAPcBios) {
     using enum KeyShift;
+    // clang-format off
     const TableCase cases[] = {
         // Cursor keys: 0 and the scan code, Shift changes nothing, Ctrl and Alt their own codes.
         {SDL_SCANCODE_UP, Normal, X(72)},      {SDL_SCANCODE_DOWN, Normal, X(80)},
@@ -76,14 +77,15 @@ TEST(BiosKeyTable, GivesTheWordsOfAPcBios) {
         {SDL_SCANCODE_LSHIFT, Normal, std::nullopt}, {SDL_SCANCODE_CAPSLOCK, Normal, std::nullopt},
         {SDL_SCANCODE_PAUSE, Ctrl, std::nullopt},
     };
+    // clang-format on
     for (const TableCase& c : cases)
         EXPECT_EQ(Show(BiosWord(c.key, c.shift)), Show(c.expected))
             << SDL_GetScancodeName(c.key) << " shift " << static_cast<int>(c.shift);
 }
 
 TEST(BiosKeyTable, LettersSitInThePcRowsWithTheirCodes) {
-    const std::pair<const char*, uint8_t> rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30},
-                                                     {"zxcvbnm", 44}};
+    const std::pair<const char*, uint8_t> rows[] = {
+        {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
     for (auto [letters, firstScan] : rows) {
         for (int i = 0; letters[i]; ++i) {
             char letter = letters[i];
@@ -105,6 +107,7 @@ TEST(BiosKeyTable, LettersSitInThePcRowsWithTheirCodes) {
 TEST(BiosKeyTable, EachKeyHasItsOwnScanCodeAndEachWordOneMeaning) {
     // Keys that share a scan code on a PC: the number pad's twins of the grey keys, and the
     // ISO key that stands where the US backslash is.
+    // clang-format off
     const std::set<std::pair<SDL_Scancode, SDL_Scancode>> twins = {
         {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0},   {SDL_SCANCODE_END, SDL_SCANCODE_KP_1},
         {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2},     {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3},
@@ -114,6 +117,7 @@ TEST(BiosKeyTable, EachKeyHasItsOwnScanCodeAndEachWordOneMeaning) {
         {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}, {SDL_SCANCODE_SLASH, SDL_SCANCODE_KP_DIVIDE},
         {SDL_SCANCODE_BACKSLASH, SDL_SCANCODE_NONUSHASH},
     };
+    // clang-format on
     auto areTwins = [&](SDL_Scancode a, SDL_Scancode b) {
         return a == b || twins.count({a, b}) || twins.count({b, a});
     };
@@ -179,9 +183,12 @@ struct Sequence {
 std::string Describe(const std::vector<KeyAction>& actions) {
     std::string out;
     for (const KeyAction& a : actions) {
-        if (a.kind == KeyAction::Kind::Break) out += "break ";
-        else if (a.kind == KeyAction::Kind::ToggleFullscreen) out += "fullscreen ";
-        else out += Show(a.key) + " ";
+        if (a.kind == KeyAction::Kind::Break)
+            out += "break ";
+        else if (a.kind == KeyAction::Kind::ToggleFullscreen)
+            out += "fullscreen ";
+        else
+            out += Show(a.key) + " ";
     }
     return out.empty() ? "nothing" : out;
 }
@@ -189,16 +196,20 @@ std::string Describe(const std::vector<KeyAction>& actions) {
 TEST(KeyTranslator, GivesTheKeysAPcKeyboardWould) {
     const Sequence sequences[] = {
         {"a letter types its layout's character with the key's scan code",
-         {Press{SDL_SCANCODE_A, {}, U'a'}, Text{"a"}}, {Key('a', 30)}},
+         {Press{SDL_SCANCODE_A, {}, U'a'}, Text{"a"}},
+         {Key('a', 30)}},
         {"Shift types the capital",
          {Press{SDL_SCANCODE_LSHIFT, kShift}, Press{SDL_SCANCODE_A, kShift, U'a'}, Text{"A"}},
          {Key('A', 30)}},
         {"Caps Lock: the system's text decides",
-         {Press{SDL_SCANCODE_A, {}, U'a'}, Text{"A"}}, {Key('A', 30)}},
+         {Press{SDL_SCANCODE_A, {}, U'a'}, Text{"A"}},
+         {Key('A', 30)}},
         {"another layout: the character typed, the physical key's scan code",
-         {Press{SDL_SCANCODE_Q, {}, U'a'}, Text{"a"}}, {Key('a', 16)}},
+         {Press{SDL_SCANCODE_Q, {}, U'a'}, Text{"a"}},
+         {Key('a', 16)}},
         {"a character of the upper half of code page 437",
-         {Press{SDL_SCANCODE_2, {}, U'é'}, Text{"é"}}, {Key(0x82, 3)}},
+         {Press{SDL_SCANCODE_2, {}, U'é'}, Text{"é"}},
+         {Key(0x82, 3)}},
         {"a dead key types nothing until its character comes",
          {Press{SDL_SCANCODE_APOSTROPHE}, Press{SDL_SCANCODE_E, {}, U'e'}, Text{"é"}},
          {Key(0x82, 18)}},
@@ -206,8 +217,7 @@ TEST(KeyTranslator, GivesTheKeysAPcKeyboardWould) {
          {Press{SDL_SCANCODE_E, kAltGr, U'e'}, Text{"€"}, Press{SDL_SCANCODE_B, {}, U'b'},
           Text{"b"}},
          {Key('b', 48)}},
-        {"text with no key before it has no scan code",
-         {Text{"xy"}}, {Key('x', 0), Key('y', 0)}},
+        {"text with no key before it has no scan code", {Text{"xy"}}, {Key('x', 0), Key('y', 0)}},
         {"a held key repeats as the system repeats it",
          {Press{SDL_SCANCODE_W, {}, U'w'}, Text{"w"}, Press{SDL_SCANCODE_W, {}, U'w'}, Text{"w"}},
          {Key('w', 17), Key('w', 17)}},
@@ -220,20 +230,25 @@ TEST(KeyTranslator, GivesTheKeysAPcKeyboardWould) {
           Press{SDL_SCANCODE_LEFT}, Press{SDL_SCANCODE_F1, kShift}, Press{SDL_SCANCODE_F12}},
          {Key(0, 72), Key(0, 77), Key(0, 80), Key(0, 75), Key(0, 84), Key(0, 134)}},
         {"Ctrl+letter gives its control code and types nothing",
-         {Press{SDL_SCANCODE_C, kCtrl, U'c'}, Text{"c"}}, {Key(3, 46)}},
+         {Press{SDL_SCANCODE_C, kCtrl, U'c'}, Text{"c"}},
+         {Key(3, 46)}},
         {"Ctrl+letter follows the layout's letter",
-         {Press{SDL_SCANCODE_Q, kCtrl, U'a'}}, {Key(1, 30)}},
+         {Press{SDL_SCANCODE_Q, kCtrl, U'a'}},
+         {Key(1, 30)}},
         {"Alt+letter gives 0 and the scan code and does not also type the letter",
          {Press{SDL_SCANCODE_LALT, kAlt}, Press{SDL_SCANCODE_D, kAlt, U'd'}, Text{"d"},
           Release{SDL_SCANCODE_LALT}},
          {Key(0, 32)}},
         {"Alt+digit", {Press{SDL_SCANCODE_3, kAlt, U'3'}, Text{"3"}}, {Key(0, 122)}},
         {"AltGr types the layout's third character",
-         {Press{SDL_SCANCODE_2, kAltGr, U'2'}, Text{"@"}}, {Key('@', 3)}},
+         {Press{SDL_SCANCODE_2, kAltGr, U'2'}, Text{"@"}},
+         {Key('@', 3)}},
         {"right Alt that types the key's own character is an Alt",
-         {Press{SDL_SCANCODE_D, kAltGr, U'd'}, Text{"d"}}, {Key(0, 32)}},
+         {Press{SDL_SCANCODE_D, kAltGr, U'd'}, Text{"d"}},
+         {Key(0, 32)}},
         {"right Alt that types nothing is an Alt",
-         {Press{SDL_SCANCODE_D, kAltGr, U'd'}, Drained{}}, {Key(0, 32)}},
+         {Press{SDL_SCANCODE_D, kAltGr, U'd'}, Drained{}},
+         {Key(0, 32)}},
         {"Alt with number-pad digits composes a character code, given when Alt is let go",
          {Press{SDL_SCANCODE_LALT, kAlt}, Press{SDL_SCANCODE_KP_6, kAlt},
           Press{SDL_SCANCODE_KP_5, kAlt}, Release{SDL_SCANCODE_KP_5}, Release{SDL_SCANCODE_LALT}},
@@ -252,9 +267,11 @@ TEST(KeyTranslator, GivesTheKeysAPcKeyboardWould) {
           Press{SDL_SCANCODE_CAPSLOCK}, Press{SDL_SCANCODE_LCTRL, kCtrl}},
          {}},
         {"Alt+Enter is the window's, not the program's",
-         {Press{SDL_SCANCODE_RETURN, kAlt}}, {kFullscreen}},
+         {Press{SDL_SCANCODE_RETURN, kAlt}},
+         {kFullscreen}},
         {"a key the BIOS does not know may still type its character",
-         {Press{SDL_SCANCODE_INTERNATIONAL1, {}, U'\\'}, Text{"\\"}}, {Key('\\', 0)}},
+         {Press{SDL_SCANCODE_INTERNATIONAL1, {}, U'\\'}, Text{"\\"}},
+         {Key('\\', 0)}},
     };
     for (const Sequence& s : sequences) {
         KeyTranslator translator;

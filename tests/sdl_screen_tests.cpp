@@ -28,9 +28,9 @@ TEST(ScreenPlace, ScalesByTheLargestWholeFactorThatFitsAndCentres) {
     const Case cases[] = {
         {{640, 480}, {640, 480}, {0, 0, 640, 480}},
         {{640, 480}, {1280, 960}, {0, 0, 1280, 960}},
-        {{640, 480}, {1600, 1200}, {160, 120, 1280, 960}},    // 3x would be 1920 wide
-        {{640, 480}, {1919, 1440}, {319, 240, 1280, 960}},    // one pixel short of 3x
-        {{640, 480}, {1920, 1080}, {320, 60, 1280, 960}},     // a wide desktop: bars at the sides
+        {{640, 480}, {1600, 1200}, {160, 120, 1280, 960}},  // 3x would be 1920 wide
+        {{640, 480}, {1919, 1440}, {319, 240, 1280, 960}},  // one pixel short of 3x
+        {{640, 480}, {1920, 1080}, {320, 60, 1280, 960}},   // a wide desktop: bars at the sides
         {{800, 600}, {1920, 1080}, {560, 240, 800, 600}},
         {{800, 600}, {2400, 1800}, {0, 0, 2400, 1800}},
         // A window smaller than the picture: shrunk to fit, its shape kept.
@@ -79,12 +79,12 @@ TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColours) {
     const TextFont font = TestFont();
     DrawTextScreen(text, false, font, pixels);
 
-    const int x = 3 * 8, y = 2 * 16;  // the cell's top-left pixel
-    EXPECT_EQ(PixelAt(pixels, x, y), 0xFFFF55u);          // the glyph's leftmost top pixel
-    EXPECT_EQ(PixelAt(pixels, x + 1, y), 0x0000AAu);      // the rest of the row: background
-    EXPECT_EQ(PixelAt(pixels, x + 7, y + 15), 0xFFFF55u); // the last row, rightmost pixel
+    const int x = 3 * 8, y = 2 * 16;                       // the cell's top-left pixel
+    EXPECT_EQ(PixelAt(pixels, x, y), 0xFFFF55u);           // the glyph's leftmost top pixel
+    EXPECT_EQ(PixelAt(pixels, x + 1, y), 0x0000AAu);       // the rest of the row: background
+    EXPECT_EQ(PixelAt(pixels, x + 7, y + 15), 0xFFFF55u);  // the last row, rightmost pixel
     EXPECT_EQ(PixelAt(pixels, x + 7, y + 14), 0x0000AAu);
-    EXPECT_EQ(PixelAt(pixels, x + 8, y), 0x000000u);      // the next cell: blank on black
+    EXPECT_EQ(PixelAt(pixels, x + 8, y), 0x000000u);  // the next cell: blank on black
     EXPECT_EQ(PixelAt(pixels, x - 1, y + 15), 0x000000u);
 
     // Every one of the 16 colours, as foreground and as background.
@@ -103,8 +103,8 @@ TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColours) {
 
 TEST(ScreenPicture, TheCursorLightsTwoRowsInTheColourOfItsCell) {
     TextScreen text;
-    text.Clear(0x40);  // black on red: the cursor must not take the background
-    text.Write('x', 0x4A);  // the cursor moves on to row 0, column 1
+    text.Clear(0x40);           // black on red: the cursor must not take the background
+    text.Write('x', 0x4A);      // the cursor moves on to row 0, column 1
     text.At(0, 1).attr = 0x4B;  // light cyan on red where the cursor is
     std::vector<uint32_t> lit(kTextPicture.width * kTextPicture.height);
     std::vector<uint32_t> dark(lit.size());

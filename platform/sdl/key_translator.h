@@ -39,7 +39,7 @@ struct KeyAction {
 };
 
 class KeyTranslator {
-public:
+  public:
     // A key went down, or repeats.
     void Press(const KeyPress& press);
     void Release(SDL_Scancode key);
@@ -52,7 +52,7 @@ public:
 
     std::vector<KeyAction> TakeActions();
 
-private:
+  private:
     void Emit(BiosKey key) { actions_.push_back({KeyAction::Kind::Key, key}); }
     void Emit(const std::optional<BiosKey>& key) {
         if (key) Emit(*key);

@@ -68,7 +68,7 @@ KeyModifiers ModifiersOf(uint16_t mod) {
 }
 
 class EventPump {
-public:
+  public:
     EventPump(WindowMachine& machine, WindowScreen& screen) : machine_(machine), screen_(screen) {}
 
     // Takes one event; false when it ends the program.
@@ -125,7 +125,7 @@ public:
         }
     }
 
-private:
+  private:
     WindowMachine& machine_;
     WindowScreen& screen_;
     KeyTranslator translator_;

@@ -15,8 +15,7 @@ int WholeScale(PixelSize shown, PixelSize space) {
 }
 
 PixelRect PlaceOnOutput(PixelSize shown, PixelSize output) {
-    if (shown.width <= 0 || shown.height <= 0 || output.width <= 0 || output.height <= 0)
-        return {};
+    if (shown.width <= 0 || shown.height <= 0 || output.width <= 0 || output.height <= 0) return {};
     int width, height;
     if (shown.width <= output.width && shown.height <= output.height) {
         int scale = WholeScale(shown, output);

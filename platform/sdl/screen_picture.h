@@ -35,7 +35,7 @@ inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
 // The text screen's picture: 80x25 cells of 8x16 pixels.
 inline constexpr PixelSize kTextPicture{TextScreen::kColumns * kGlyphWidth,
-                                        TextScreen::kRows * kGlyphHeight};
+                                        TextScreen::kRows* kGlyphHeight};
 // The VGA's cursor in a 16-row cell: rows 13 and 14.
 inline constexpr int kCursorTopRow = 13;
 inline constexpr int kCursorBottomRow = 14;

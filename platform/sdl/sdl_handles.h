@@ -17,7 +17,7 @@ using TextureHandle = std::unique_ptr<SDL_Texture, SdlDestroyer>;
 
 // SDL's video and event subsystems, open for the owner's lifetime.
 class SdlVideoSession {
-public:
+  public:
     SdlVideoSession() : open_(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {}
     ~SdlVideoSession() {
         if (open_) SDL_Quit();
@@ -27,6 +27,6 @@ public:
 
     bool open() const { return open_; }
 
-private:
+  private:
     bool open_;
 };

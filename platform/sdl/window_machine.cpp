@@ -8,4 +8,6 @@ void WindowMachine::AwaitKey() {
         keyboard.WaitFor(std::chrono::milliseconds(500));
 }
 
-void WindowMachine::Sleep(uint16_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void WindowMachine::Sleep(uint16_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

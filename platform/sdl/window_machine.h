@@ -7,13 +7,13 @@
 #include "platform/machine.h"
 
 class WindowMachine : public Machine {
-public:
+  public:
     // The keys are already in the buffer when they come: nothing to do.
     void KeyboardIdle() override {}
     void AwaitKey() override;
     TimeOfDay Clock() override { return ticks_.Now(); }
     void Sleep(uint16_t ms) override;
 
-private:
+  private:
     BiosTickClock ticks_;
 };

@@ -44,8 +44,8 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, std::string&
 
     // Sharp pixels: every texture is scaled by repeating its pixels, never by blending them.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    RendererHandle renderer(SDL_CreateRenderer(
-        window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    RendererHandle renderer(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
         error = SDL_GetError();

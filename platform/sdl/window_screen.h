@@ -19,13 +19,13 @@
 struct PresentCost {
     PixelSize picture;
     int64_t frames = 0;
-    int64_t drawUs = 0;     // copying the video memory, drawing the pixels, the texture upload
+    int64_t drawUs = 0;  // copying the video memory, drawing the pixels, the texture upload
     int64_t maxDrawUs = 0;
     int64_t presentUs = 0;  // SDL_RenderPresent, which may wait for the display
 };
 
 class WindowScreen {
-public:
+  public:
     // A window titled `title`, sized for the text screen at the largest whole scale that fits
     // the desktop. Null, with SDL's reason in `error`, when it cannot be opened.
     static std::unique_ptr<WindowScreen> Open(const char* title, std::string& error);
@@ -44,7 +44,7 @@ public:
 
     const std::vector<PresentCost>& Costs() const { return costs_; }
 
-private:
+  private:
     WindowScreen(WindowHandle window, RendererHandle renderer);
 
     // Copies what the program shows, under the video lock; false if nothing is new.
@@ -69,9 +69,9 @@ private:
     Framebuffer framebuffer_;
     const TextFont& font_;
 
-    PixelSize picture_;            // the pixels of what is shown
-    std::vector<uint32_t> pixels_; // picture_ as 0x00RRGGBB
-    PixelSize shownSize_;          // picture_ as the monitor showed it
+    PixelSize picture_;             // the pixels of what is shown
+    std::vector<uint32_t> pixels_;  // picture_ as 0x00RRGGBB
+    PixelSize shownSize_;           // picture_ as the monitor showed it
     bool redraw_ = true;
     bool reupload_ = false;
 

@@ -55,7 +55,8 @@ void ChangeScreen(Dos& dos, int width, int height, double seconds) {
             auto lock = video.Lock();
             Framebuffer& fb = video.graphics;
             const int x = step % width;
-            for (int y = 0; y < height; ++y) fb.At(x, y) = static_cast<uint8_t>(step / width % 15 + 1);
+            for (int y = 0; y < height; ++y)
+                fb.At(x, y) = static_cast<uint8_t>(step / width % 15 + 1);
             ++video.changes;
         } else {
             dos.WriteChar(static_cast<uint8_t>('A' + step % 26));
@@ -80,7 +81,8 @@ Window FindWindow(Display* display, Window under, const char* title) {
     unsigned count = 0;
     Window found = 0;
     if (XQueryTree(display, under, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(display, children[i], title);
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = FindWindow(display, children[i], title);
         if (children) XFree(children);
     }
     return found;
@@ -94,8 +96,9 @@ struct Latencies {
         if (us.empty()) return;
         std::sort(us.begin(), us.end());
         auto at = [&](double q) { return us[static_cast<size_t>(q * (us.size() - 1))]; };
-        std::printf("key latency, %s: %zu keys, median %.0f us, 90%% %.0f us, max %.0f us, min %.0f us\n",
-                    what, us.size(), at(0.5), at(0.9), us.back(), us.front());
+        std::printf(
+            "key latency, %s: %zu keys, median %.0f us, 90%% %.0f us, max %.0f us, min %.0f us\n",
+            what, us.size(), at(0.5), at(0.9), us.back(), us.front());
     }
 };
 
