@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
+#include "platform/end_at_once.h"
 
 namespace {
 
@@ -141,6 +142,9 @@ bool LoadSettings(Settings& settings, Dos& dos) {
 }
 
 void SaveSettings(const Settings& settings, Dos& dos) {
+    // From the temporary file's creation until it is renamed into place or removed, an end at
+    // once (the window closed) waits, so it cannot leave the temporary file behind.
+    auto replacing = HoldOffEndAtOnce();
     std::string tempName = std::string(".") + kSettingsFileName + ".XXXXXX";
     int fd = mkstemp(tempName.data());
     if (fd < 0) dos.RunError(DosErrorFromErrno(errno, true), "writing kormivex.cfg");

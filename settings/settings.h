@@ -27,5 +27,6 @@ bool LoadSettings(Settings& settings, Dos& dos);
 
 // Replaces kormivex.cfg with `settings`. The new contents go to a temporary file that is
 // renamed over the old one only once it is complete, so a failed save leaves the old file as
-// it was; the failure then ends the program with the run-time error of its cause.
+// it was; the failure then ends the program with the run-time error of its cause. An end of
+// the process at once (the window closed) waits for a save under way to finish.
 void SaveSettings(const Settings& settings, Dos& dos);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/end_at_once.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/window_machine.h"
@@ -55,8 +56,9 @@ int NoWindow(const char* programName, const std::string& reason) {
 }
 
 // The window was closed, or the process was told to stop: the program ends where it is, and
-// nothing it has not written yet is saved.
+// nothing it has not written yet is saved; a save already under way is finished first.
 [[noreturn]] void EndAtOnce() {
+    WaitToEndAtOnce();
     std::fflush(nullptr);
     SDL_Quit();
     std::_Exit(kClosedStatus);

@@ -1,0 +1,171 @@
+// The window's machine with both of its threads running their real code: the program's
+// thread and the window's thread, which takes SDL events, fills the keyboard buffer and
+// presents the video memory. SDL's dummy video driver stands in for a display, and the keys
+// are SDL events pushed as a window system would send them. Run under ThreadSanitizer too.
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/sdl/run_in_window.h"
+#include "settings/settings.h"
+#include "tests/support/headless_run.h"
+
+// The save's fsync, taken over (this executable's definition comes before the C library's) so
+// a test can act while the save is under way: its temporary file is written, not yet renamed.
+namespace {
+void (*whileSaving)() = nullptr;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    if (auto act = whileSaving) {
+        whileSaving = nullptr;
+        act();
+    }
+    static auto* real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
+
+namespace {
+
+void UseDummyVideo() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+SDL_Event TextEvent(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    return event;
+}
+
+// Puts the events of one key into SDL's queue at once, as one batch.
+void Push(std::vector<SDL_Event> events) {
+    ASSERT_EQ(SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_ADDEVENT, 0, 0),
+              static_cast<int>(events.size()))
+        << SDL_GetError();
+}
+
+// A letter key: down, the text it types, up.
+void PushLetter(char letter) {
+    const auto scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (letter - 'a'));
+    const char text[2] = {letter, 0};
+    Push({KeyEvent(SDL_KEYDOWN, scancode, letter), TextEvent(text),
+          KeyEvent(SDL_KEYUP, scancode, letter)});
+}
+
+void PushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    Push({KeyEvent(SDL_KEYDOWN, scancode, sym, mod), KeyEvent(SDL_KEYUP, scancode, sym, mod)});
+}
+
+// ---- Keys and the screen, across the two threads -------------------------------------------
+
+std::vector<uint8_t> readKeys;
+constexpr int kRounds = 40;
+
+// Types each key into the window and reads it back, writing on the screen all the while the
+// window's thread presents it.
+void TypeAndReadBack(Dos& dos) {
+    for (int round = 0; round < kRounds; ++round) {
+        const char letter = static_cast<char>('a' + round % 26);
+        PushLetter(letter);
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        PushKey(SDL_SCANCODE_UP, SDLK_UP);
+        for (int i = 0; i < 4; ++i) {
+            dos.Write("key ");
+            dos.Write(round);
+            dos.Write(": ");
+            readKeys.push_back(dos.ReadKey());
+            dos.WriteLn();
+        }
+    }
+}
+
+TEST(WindowThreads, KeysFromWindowEventsReachTheProgramInOrderWhileTheScreenIsShown) {
+    UseDummyVideo();
+    readKeys.clear();
+    EXPECT_EQ(RunInWindow("kx_window_threads_tests", TypeAndReadBack), 0);
+
+    std::vector<uint8_t> expected;
+    for (int round = 0; round < kRounds; ++round)
+        expected.insert(expected.end(), {static_cast<uint8_t>('a' + round % 26), 13, 0, 72});
+    EXPECT_EQ(readKeys, expected);
+}
+
+// The break key comes from the window's thread while the program waits for a key.
+void WaitForAKey(Dos& dos) {
+    dos.WriteLn("waiting");
+    PushKey(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL);
+    dos.ReadKey();
+    dos.WriteLn("the key came");
+}
+
+TEST(WindowThreads, TheBreakKeyEndsAProgramWaitingForAKey) {
+    UseDummyVideo();
+    EXPECT_EQ(RunInWindow("kx_window_threads_tests", WaitForAKey), 255);
+}
+
+// ---- Closing the window while the settings are saved ----------------------------------------
+
+using KeyList = std::array<uint8_t, 16>;
+constexpr KeyList kOldKeys = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
+                              'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'};
+constexpr KeyList kNewKeys = {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j',
+                              't', 'h', 'g', 'f', '8', '6', '5', '4'};
+
+void SaveNewKeys(Dos& dos) {
+    Settings settings;
+    settings.modeName = "vga";
+    for (int p = 1; p <= 4; ++p)
+        for (int d = Up; d <= Left; ++d) settings.keys[p][d] = kNewKeys[4 * (p - 1) + d - 1];
+    SaveSettings(settings, dos);
+    dos.Exit(0);
+}
+
+// The window is closed while the new file is written and not yet in place. The window's
+// thread ends the process at once, but only once the save is done: the new file is whole and
+// the temporary file is gone.
+TEST(WindowThreads, ClosingTheWindowDuringASaveEndsTheProgramOnceTheFileIsReplaced) {
+    TempDirGuard dir;
+    WriteFileBytes(kSettingsFileName, SettingsFileBytes("ega", kOldKeys));
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UseDummyVideo();
+        whileSaving = [] {
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
+            // Time enough for the window's thread to take the event and end the process.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        _exit(RunInWindow("kx_window_threads_tests", SaveNewKeys) == 0 ? 0 : 98);
+    }
+    int waitStatus = 0;
+    ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(waitStatus));
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 255);  // the window was closed, not the program ended
+    EXPECT_EQ(ReadFileBytes(kSettingsFileName), SettingsFileBytes("vga", kNewKeys));
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kSettingsFileName});
+}
+
+}  // namespace
