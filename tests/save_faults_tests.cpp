@@ -51,12 +51,27 @@ enum class SavePoint { Starts, TempFileEmpty, TempFileWritten };
 // What to do at one point of the next save; cleared once done.
 std::optional<SavePoint> faultPoint;
 std::function<void()> fault;
+// Set by a fault that only the save's own call at that point is to meet: undone right after
+// it. (With no file descriptor left at all, the sanitizers' own checks fail.)
+std::function<void()> undoFault;
 
 void ReachPoint(SavePoint point) {
     if (faultPoint != point) return;
     faultPoint.reset();
     std::function<void()> act = std::move(fault);
     act();
+}
+
+// Gives back what the save's call returned, once the fault is undone, with its errno.
+int AfterCall(int result) {
+    if (undoFault) {
+        const int error = errno;
+        std::function<void()> undo = std::move(undoFault);
+        undoFault = nullptr;
+        undo();
+        errno = error;
+    }
+    return result;
 }
 
 template <class Function>
@@ -67,21 +82,21 @@ Function* Real(const char* name) {
 }  // namespace
 
 extern "C" int mkstemp(char* pattern) {
-    ReachPoint(SavePoint::Starts);
     static auto* real = Real<int(char*)>("mkstemp");
-    return real(pattern);
+    ReachPoint(SavePoint::Starts);
+    return AfterCall(real(pattern));
 }
 
 extern "C" int fchmod(int fd, mode_t mode) {
-    ReachPoint(SavePoint::TempFileEmpty);
     static auto* real = Real<int(int, mode_t)>("fchmod");
-    return real(fd, mode);
+    ReachPoint(SavePoint::TempFileEmpty);
+    return AfterCall(real(fd, mode));
 }
 
 extern "C" int fsync(int fd) {
-    ReachPoint(SavePoint::TempFileWritten);
     static auto* real = Real<int(int)>("fsync");
-    return real(fd);
+    ReachPoint(SavePoint::TempFileWritten);
+    return AfterCall(real(fd));
 }
 
 namespace {
@@ -175,15 +190,17 @@ void LimitFileSize(rlim_t bytes) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotArrangeFault);
 }
 
-// Every file descriptor the process may have is in use.
+// Every file descriptor the process may have is in use, for the save's next call.
 void UseUpFileDescriptors() {
     int lowestFree = dup(0);
     if (lowestFree < 0) _exit(kCannotArrangeFault);
     close(lowestFree);
-    struct rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
+    struct rlimit old;
+    getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit limit = old;
     limit.rlim_cur = static_cast<rlim_t>(lowestFree);
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(kCannotArrangeFault);
+    undoFault = [old] { setrlimit(RLIMIT_NOFILE, &old); };
 }
 
 // The program's directory is taken away while it runs: its kormivex.cfg moved out first
