@@ -2,8 +2,13 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 ROOT  := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
+# The instrumented builds, each in a folder of its own.
+ASAN_BUILD   ?= build-asan
+TSAN_BUILD   ?= build-tsan
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test play config bench clean
+.PHONY: deps configure build test play config bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -14,8 +19,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the
+# window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD).
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^e2e_'
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target kx_window_threads_tests
+	@cd $(TSAN_BUILD) && ctest --output-on-failure -L threads
 
 # The game and its settings editor run in the folder make was started from. Where that folder has
 # no kormivex.cfg, the shipped default (mode vga; keys w d s a, the arrows, i l k j, 8 6 5 4) is
@@ -35,5 +49,13 @@ config: build
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
 
+# Fuzzing (a few minutes): each target of tests/fuzz, built with clang in $(FUZZ_BUILD), runs
+# for $(FUZZ_SECONDS) s from its seed corpus; the executions and any crash of each are reported.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKX_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kx_fuzz_targets
+	@tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
