@@ -1,10 +1,16 @@
 // kxcfg and kormivex on the headless machine with any key script: each ends only in one of
 // its allowed ways, and kormivex.cfg is afterwards either the old file or a complete new one.
 //
-// The input: a first byte of flags (bit 0: kormivex rather than kxcfg; bit 1: no graphics
-// mode can open; bit 2: an old kormivex.cfg exists, its length in the next byte and its
-// bytes after that), then the keys (fuzz::DecodeKeys). At most kMaxItems key items are
-// used, and each key check uses up script, so every run ends.
+// The input: a first byte of flags, then the keys (fuzz::DecodeKeys).
+//   bit 0      kormivex rather than kxcfg
+//   bit 1      no graphics mode can open
+//   bits 2-3   what stands at kormivex.cfg before: 0 nothing; 1 a file, its length in the next
+//              byte and its bytes after that; 2 a directory; 3 a file as for 1, beside the
+//              temporary file of an earlier save that was killed
+//   bits 4-5   the clock's step per reading: 1 ms, 10 ms, 100 ms or 1 s
+//   bits 6-7   the time of day at start: 12:00:00.00, 12:00:55.99, 12:00:58.50, 23:59:57.00
+// At most kMaxItems key items are used, and each key check uses up script; the speed test
+// reads the clock until a second passes that every step above reaches. So every run ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +32,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxItems = 400;
+constexpr uint64_t kClockStepsUs[] = {1000, 10'000, 100'000, 1'000'000};
+constexpr uint64_t kClockStartsUs[] = {
+    ((12 * 3600ull) * 100 + 0) * 10'000,
+    ((12 * 3600ull + 55) * 100 + 99) * 10'000,
+    ((12 * 3600ull + 58) * 100 + 50) * 10'000,
+    ((23 * 3600ull + 59 * 60 + 57) * 100 + 0) * 10'000,
+};
+constexpr const char* kStaleTemporaryFile = ".kormivex.cfg.Stale1";
+constexpr const char* kInsideTheDirectory = "kormivex.cfg/inside";
+
+enum class Before { Nothing, File, Directory, FileAndStaleTemporaryFile };
 
 std::optional<std::string> FileBytes(const char* name) {
     std::error_code error;
@@ -61,9 +78,14 @@ void ClearDirectory() {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
 }
 
-bool DirectoryHoldsOnlyTheSettingsFile() {
-    for (const auto& entry : fs::directory_iterator("."))
-        if (entry.path().filename() != kSettingsFileName) return false;
+// Nothing but kormivex.cfg and what was there before the run.
+bool NoOtherFileIsLeft(Before before) {
+    for (const auto& entry : fs::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        if (name == kSettingsFileName) continue;
+        if (before == Before::FileAndStaleTemporaryFile && name == kStaleTemporaryFile) continue;
+        return false;
+    }
     return true;
 }
 
@@ -75,22 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = data[0];
     const bool game = flags & 1;
     const bool graphics = !(flags & 2);
+    const auto before = static_cast<Before>(flags >> 2 & 3);
     size_t at = 1;
 
     ClearDirectory();
     std::optional<std::string> old;
-    if ((flags & 4) && at < size) {
-        const size_t wanted = data[at++];
+    if (before == Before::File || before == Before::FileAndStaleTemporaryFile) {
+        const size_t wanted = at < size ? data[at++] : 0;
         const size_t length = std::min(wanted, size - at);
         old = std::string(reinterpret_cast<const char*>(data + at), length);
         at += length;
         std::ofstream(kSettingsFileName, std::ios::binary) << *old;
+    }
+    if (before == Before::FileAndStaleTemporaryFile)
+        std::ofstream(kStaleTemporaryFile, std::ios::binary) << "stale";
+    if (before == Before::Directory) {
+        fs::create_directory(kSettingsFileName);
+        std::ofstream(kInsideTheDirectory, std::ios::binary) << "inside";
     }
 
     HeadlessOptions options;
     options.keys = fuzz::DecodeKeys(data + at, size - at);
     if (options.keys.size() > kMaxItems) options.keys.resize(kMaxItems);
     options.graphics = graphics;
+    options.clockStepUs = kClockStepsUs[flags >> 4 & 3];
+    options.clockStartUs = kClockStartsUs[flags >> 6 & 3];
     HeadlessMachine machine(std::move(options));
     std::ostringstream standardOutput;
     const int status = RunProgram(machine, standardOutput, game ? KormivexMain : KxcfgMain);
@@ -117,12 +148,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (!IsSaveErrorStatus(status))
         fuzz::Check(report.empty(), "no run-time error report without a run-time error");
 
-    const std::optional<std::string> now = FileBytes(kSettingsFileName);
-    if (game)
-        fuzz::Check(now == old, "the game leaves kormivex.cfg as it was");
-    else
-        fuzz::Check(now == old || (now && IsCompleteSettingsFile(*now)),
-                    "kormivex.cfg is the old file or a complete new one");
-    fuzz::Check(DirectoryHoldsOnlyTheSettingsFile(), "no temporary file is left behind");
+    if (before == Before::Directory) {
+        fuzz::Check(fs::is_directory(kSettingsFileName) && FileBytes(kInsideTheDirectory) == "inside",
+                    "a directory in place of kormivex.cfg stays as it was");
+    } else {
+        const std::optional<std::string> now = FileBytes(kSettingsFileName);
+        if (game)
+            fuzz::Check(now == old, "the game leaves kormivex.cfg as it was");
+        else
+            fuzz::Check(now == old || (now && IsCompleteSettingsFile(*now)),
+                        "kormivex.cfg is the old file or a complete new one");
+    }
+    if (before == Before::FileAndStaleTemporaryFile)
+        fuzz::Check(FileBytes(kStaleTemporaryFile) == "stale", "a stale temporary file is left alone");
+    fuzz::Check(NoOtherFileIsLeft(before), "no temporary file is left behind");
     return 0;
 }
