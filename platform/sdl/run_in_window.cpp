@@ -57,10 +57,11 @@ int NoWindow(const char* programName, const std::string& reason) {
 
 // The window was closed, or the process was told to stop: the program ends where it is, and
 // nothing it has not written yet is saved; a save already under way is finished first.
+// Nothing is torn down: the program's thread is still running (and SDL's teardown racing it
+// could end the process through Xlib's exit(1)); the system closes the window with the process.
 [[noreturn]] void EndAtOnce() {
     WaitToEndAtOnce();
     std::fflush(nullptr);
-    SDL_Quit();
     std::_Exit(kClosedStatus);
 }
 

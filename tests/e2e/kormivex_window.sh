@@ -42,7 +42,6 @@ start_game() {
     # The round opens the graphics screen in the same window.
     e2e_wait_colour "$shot" $picture_width $picture_height 4 4 FFFFFF 10 ||
         e2e_abort "no round's border at (4,4) in mode $mode"
-    e2e_shot "$shot"
 }
 
 at() { e2e_colour_at "$shot" $picture_width $picture_height "$1" "$2"; }
@@ -65,15 +64,18 @@ check_border() {
 # --- Two players: the border, the start pixels, steering into a wall. ---
 start_game 2
 e2e_expect "window size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
-check_border
 # Player 1 starts at (80,444) in green (2), player 2 at (512,445) in cyan (3), both riding up:
 # after the first frame the pixel above is theirs too, the one below never is.
-e2e_expect "player 1 start" 00AA00 "$(at 80 444)"
-e2e_expect "player 1 after the first frame" 00AA00 "$(at 80 443)"
-e2e_expect "below player 1's start" 000000 "$(at 80 445)"
-e2e_expect "player 2 start" 00AAAA "$(at 512 445)"
-e2e_expect "player 2 after the first frame" 00AAAA "$(at 512 444)"
-e2e_expect "below player 2's start" 000000 "$(at 512 446)"
+first_round() {
+    check_border
+    e2e_expect "player 1 start" 00AA00 "$(at 80 444)"
+    e2e_expect "player 1 after the first frame" 00AA00 "$(at 80 443)"
+    e2e_expect "below player 1's start" 000000 "$(at 80 445)"
+    e2e_expect "player 2 start" 00AAAA "$(at 512 445)"
+    e2e_expect "player 2 after the first frame" 00AAAA "$(at 512 444)"
+    e2e_expect "below player 2's start" 000000 "$(at 512 446)"
+}
+e2e_until 5 "$shot" first_round
 
 # Player 1 turns left (a) into the wall at x=4: the round ends and the text screen comes back
 # in the same window: "O vitorioso é o jogador 2!" on row 0, then "Jogador 1 - 0" and
@@ -93,11 +95,15 @@ e2e_expect "the round ended on the text screen" yes "$ended"
 e2e_measure_window
 # The winner's number (row 0, column 24) must be drawn as the 2 of "Jogador 2" (row 3,
 # column 8), not as the 1 of "Jogador 1" (row 2, column 8).
-winner=$(e2e_cell_pattern "$shot" 0 24)
-two=$(e2e_cell_pattern "$shot" 3 8)
-one=$(e2e_cell_pattern "$shot" 2 8)
-e2e_expect "the winner is player 2" "$two" "$winner"
-[ "$one" != "$two" ] || e2e_fail "the cells of 1 and 2 look the same"
+winner_is_2() {
+    local winner two one
+    winner=$(e2e_cell_pattern "$shot" 0 24)
+    two=$(e2e_cell_pattern "$shot" 3 8)
+    one=$(e2e_cell_pattern "$shot" 2 8)
+    e2e_expect "the winner is player 2" "$two" "$winner"
+    e2e_expect "the cells of 1 and 2 differ" yes "$([ "$one" != "$two" ] && echo yes)"
+}
+e2e_until 5 "$shot" winner_is_2
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "status after Ctrl+Break at the results" 255 "$E2E_STATUS"
@@ -105,21 +111,18 @@ e2e_expect "status after Ctrl+Break at the results" 255 "$E2E_STATUS"
 # --- Three players: the label of the player who hit the wall, while the round goes on. ---
 start_game 3
 e2e_keys a
-# "1 RIP" in player 1's green at (139,463), under the border.
-label=0
-for _ in $(seq 50); do
-    e2e_shot "$shot"
-    label=$(e2e_count_colour "$shot" 640 480 139 463 40 14 00AA00)
-    [ "$label" -gt 0 ] && break
-    sleep 0.1
-done
-[ "$label" -gt 40 ] || e2e_fail "no '1 RIP' label in green at (139,463) ($label pixels)"
-colours=$(e2e_count_colour "$shot" 640 480 139 463 40 14 00AA00)
-black=$(e2e_count_colour "$shot" 640 480 139 463 40 14 000000)
-from=$(e2e_map 640 480 139 463)
-to=$(e2e_map 640 480 178 476)
-area=$(((${to% *} - ${from% *} + 1) * (${to#* } - ${from#* } + 1)))
-e2e_expect "the label's area holds only its green and black" "$area" "$((colours + black))"
+# "1 RIP" in player 1's green at (139,463), under the border, and nothing else there.
+label() {
+    local green black from to
+    green=$(e2e_count_colour "$shot" 640 480 139 463 40 14 00AA00)
+    black=$(e2e_count_colour "$shot" 640 480 139 463 40 14 000000)
+    from=$(e2e_map 640 480 139 463)
+    to=$(e2e_map 640 480 178 476)
+    e2e_expect_at_least "'1 RIP' in green at (139,463) (pixels)" 40 "$green"
+    e2e_expect "the label's area holds only its green and black" \
+        "$(((${to% *} - ${from% *} + 1) * (${to#* } - ${from#* } + 1)))" "$((green + black))"
+}
+e2e_until 5 "$shot" label
 # The two others still ride: the round goes on until Ctrl+Break ends the game.
 e2e_expect "still running with two riders" yes "$(kill -0 "$E2E_PID" 2>/dev/null && echo yes)"
 e2e_keys ctrl+Pause
@@ -129,7 +132,7 @@ e2e_expect "status after Ctrl+Break in a round" 255 "$E2E_STATUS"
 # --- The other modes in the same window: EGA's 640x350 stretched to 4:3, and 800x600 shown
 # whole in the window made for the text screen. ---
 start_game 2 ega
-check_border
+e2e_until 5 "$shot" check_border
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "ega: status after Ctrl+Break" 255 "$E2E_STATUS"
@@ -137,7 +140,7 @@ e2e_expect "ega: status after Ctrl+Break" 255 "$E2E_STATUS"
 start_game 2 800
 e2e_measure_window
 e2e_expect "800: the window keeps its size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
-check_border
+e2e_until 5 "$shot" check_border
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "800: status after Ctrl+Break" 255 "$E2E_STATUS"

@@ -19,54 +19,68 @@ e2e_expect "window size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
 
 # The missing-file screen: its first line in light grey on black, nothing on the last row.
 shot=$E2E_TMP/shot.png
-for _ in $(seq 50); do
-    e2e_shot "$shot"
-    [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && break
-    sleep 0.1
-done
-lit=$(e2e_count_colour "$shot" 640 400 0 0 416 16 AAAAAA)  # "Ficheiro de ... inexistente."
-[ "$lit" -gt 500 ] || e2e_fail "the missing-file message is not on the first row ($lit pixels)"
-e2e_expect "last row blank" 0 "$(e2e_count_colour "$shot" 640 400 0 384 640 16 AAAAAA)"
+missing_file_screen() {
+    e2e_expect_at_least "missing-file message on row 0 (light grey pixels)" 500 \
+        "$(e2e_count_colour "$shot" 640 400 0 0 416 16 AAAAAA)"
+    e2e_expect "last row blank" 0 "$(e2e_count_colour "$shot" 640 400 0 384 640 16 AAAAAA)"
+}
+e2e_until 10 "$shot" missing_file_screen
 
 # The window stays responsive while the program waits for a key in a busy loop: made smaller,
 # it shows the picture once, centred, with black around it.
 xdotool windowsize --sync "$E2E_WINDOW" 1000 700
-sleep 0.3
 e2e_measure_window
 e2e_expect "resized window" "1000x700" "${E2E_WIDTH}x${E2E_HEIGHT}"
-e2e_shot "$shot"
-lit=$(e2e_count_colour "$shot" 640 400 0 0 416 16 AAAAAA)
-[ "$lit" -gt 250 ] || e2e_fail "the message is not where the smaller window shows row 0 ($lit)"
-border=$(convert "$shot" -crop 180x700+0+0 +repage -format %c histogram:info: | wc -l)
-e2e_expect "black left of the centred picture (colours seen)" 1 "$border"
+smaller_window() {
+    e2e_expect_at_least "row 0 where the smaller window shows it (light grey pixels)" 250 \
+        "$(e2e_count_colour "$shot" 640 400 0 0 416 16 AAAAAA)"
+    e2e_expect "black left of the centred picture (colours seen)" 1 \
+        "$(convert "$shot" -crop 180x700+0+0 +repage -format %c histogram:info: | wc -l)"
+}
+e2e_until 5 "$shot" smaller_window
 xdotool windowsize --sync "$E2E_WINDOW" 1280 960
 sleep 0.3
 e2e_measure_window
 
-# The key that leaves the missing-file screen is the first key of the menu's answer: "1" is
-# echoed after the prompt "Escolha (1-5,9,0):" on row 16.
-e2e_keys 1
-echoed=0
-for _ in $(seq 50); do
-    e2e_shot "$shot"
-    echoed=$(e2e_count_colour "$shot" 640 400 144 256 8 16 AAAAAA)
-    [ "$echoed" -gt 0 ] && break
-    sleep 0.1
-done
-[ "$echoed" -gt 0 ] || e2e_fail "the answer 1 is not echoed after the menu prompt"
+# The menu's prompt "Escolha (1-5,9,0):" is on row 16; the answer is echoed after it, in the
+# cell at column 18 (its glyph rows only: the cursor blinks below them).
+prompt_lit() { e2e_count_colour "$shot" 640 400 0 256 144 16 AAAAAA; }
+answer_lit() { e2e_count_colour "$shot" 640 400 144 256 8 12 AAAAAA; }
+answer_echoed() {
+    e2e_expect_at_least "menu prompt shown (light grey pixels)" 1 "$(prompt_lit)"
+    e2e_expect_at_least "answer echoed after the prompt (light grey pixels)" 1 "$(answer_lit)"
+}
+menu_again() {
+    e2e_expect_at_least "menu prompt shown again (light grey pixels)" 1 "$(prompt_lit)"
+    e2e_expect "no answer typed yet" 0 "$(answer_lit)"
+}
+# answer DIGIT KEYS...: types the menu answer, sees it echoed, then the keys of the screen it
+# opens, and waits for the menu to come back. (Keys typed faster than the program takes them
+# would fill the 15-key buffer, and the BIOS drops what does not fit.)
+answer() {
+    e2e_keys "$1"
+    e2e_until 5 "$shot" answer_echoed
+    shift
+    e2e_keys "$@"
+    e2e_until 10 "$shot" menu_again
+}
 
+# The key that leaves the missing-file screen is the first key of the menu's answer.
 # Player 1: Up is a capital W; Right takes the arrow's first byte (0) and Down its second (72),
 # as the program reads a key at each prompt; Left is a.
-e2e_keys Return shift+w Up a
+answer 1 Return shift+w Up a
 # Graphics mode 3 (800).
-e2e_keys 5 Return 3 Return
+answer 5 Return 3 Return
 # Player 2: i, then Home (0 for Right and 71 for Down), then a capital K.
-e2e_keys 2 Return i Home shift+k
-# Player 3: Alt+Enter is the window's (it would toggle full screen) and reaches no prompt;
-# Alt+D gives 0 and its scan code 32, and does not also type a d; then k and j.
-e2e_keys 3 Return alt+Return alt+d k j
-# Save and leave.
-e2e_keys 0 Return
+answer 2 Return i Home shift+k
+# Player 3, then save and leave: Alt+Enter is the window's (full screen and back) and reaches
+# no prompt; Alt+D gives 0 and its scan code 32, and does not also type a d; then k and j.
+# The screen is not looked at after Alt+Enter: with no window manager to carry it out, full
+# screen leaves SDL with a window size the X server never gave the window. The keys after it
+# need no waiting for: they wait in the buffer, in order, fewer than 15.
+e2e_keys 3
+e2e_until 5 "$shot" answer_echoed
+e2e_keys Return alt+Return alt+Return alt+d k j 0 Return
 
 e2e_wait_exit 10
 e2e_expect "exit status" 0 "$E2E_STATUS"

@@ -23,12 +23,43 @@ e2e_fail() {
 
 # e2e_expect WHAT EXPECTED ACTUAL
 e2e_expect() {
+    if [ -n "${E2E_QUIET:-}" ]; then
+        [ "$2" = "$3" ] || E2E_QUIET_FAILED=1
+        return 0
+    fi
     E2E_CHECKS=$((E2E_CHECKS + 1))
     if [ "$2" != "$3" ]; then
         e2e_fail "$1: expected '$2', got '$3'"
     else
         echo "ok: $1"
     fi
+}
+
+# e2e_expect_at_least WHAT MINIMUM ACTUAL
+e2e_expect_at_least() {
+    if [ "$3" -ge "$2" ]; then
+        e2e_expect "$1 (at least $2)" ok ok
+    else
+        e2e_expect "$1 (at least $2)" "at least $2" "$3"
+    fi
+}
+
+# e2e_until SECONDS SHOT CHECKS...: takes screenshots into SHOT until the function CHECKS (a
+# list of e2e_expect calls on SHOT) finds all as expected, or the time is up; then reports
+# its checks on the last screenshot. What a screen shows is checked once it has been shown,
+# whenever the window gets to show it.
+e2e_until() {
+    local deadline=$((SECONDS + $1)) shot=$2
+    shift 2
+    while :; do
+        e2e_shot "$shot"
+        E2E_QUIET_FAILED=
+        E2E_QUIET=1 "$@"
+        [ -z "$E2E_QUIET_FAILED" ] && break
+        [ $SECONDS -lt "$deadline" ] || break
+        sleep 0.1
+    done
+    "$@"
 }
 
 e2e_abort() {
@@ -62,29 +93,28 @@ e2e_start_display() {
         command -v "$tool" >/dev/null ||
             e2e_abort "$tool is missing (scripts/install-deps.sh installs xdotool and imagemagick)"
     done
-    # Xvfb picks the first free display number; two starting at once may both pick one, and
-    # then one of them stops: such a start is tried again.
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        : >"$E2E_TMP/display"
-        Xvfb -displayfd 3 -screen 0 "${E2E_DESKTOP}x24" -nolisten tcp 3>"$E2E_TMP/display" \
+    # A display number no other server holds: Xvfb's lock file /tmp/.X<N>-lock names the
+    # server that got it, so a start that lost a race to another server is seen and retried.
+    local attempt number
+    for attempt in $(seq 20); do
+        number=$((RANDOM % 9000 + 1000))
+        [ -e "/tmp/.X$number-lock" ] && continue
+        # -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
+        Xvfb ":$number" -screen 0 "${E2E_DESKTOP}x24" -nolisten tcp -noreset \
             >"$E2E_TMP/xvfb.log" 2>&1 &
         E2E_XVFB_PID=$!
+        export DISPLAY=":$number"
         for _ in $(seq 100); do
-            [ -s "$E2E_TMP/display" ] && break
             kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$E2E_XVFB_PID" ] &&
+                xdotool getdisplaygeometry >/dev/null 2>&1; then
+                break 2
+            fi
             sleep 0.1
         done
-        export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
-        sleep 0.2
-        if kill -0 "$E2E_XVFB_PID" 2>/dev/null && [ -s "$E2E_TMP/display" ] &&
-            xdotool getdisplaygeometry >/dev/null 2>&1; then
-            break
-        fi
         kill "$E2E_XVFB_PID" 2>/dev/null
         wait "$E2E_XVFB_PID" 2>/dev/null
         E2E_XVFB_PID=
-        sleep 0.$((RANDOM % 5 + 1))
     done
     [ -n "$E2E_XVFB_PID" ] || e2e_abort "Xvfb did not start"
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -185,6 +215,11 @@ e2e_wait_colour() {
 
 e2e_finish() {
     echo "$E2E_CHECKS checks, $E2E_FAILURES failed"
+    if [ "$E2E_FAILURES" -ne 0 ]; then
+        for log in "$E2E_TMP"/*.log; do
+            [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; } >&2
+        done
+    fi
     [ "$E2E_FAILURES" -eq 0 ]
 }
 
