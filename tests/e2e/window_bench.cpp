@@ -130,12 +130,16 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
         const auto sent = Clock::now();
         fake(display, keycode, True, CurrentTime);
         XFlush(display);
+        // Busy, the picture changes every millisecond, as a fast game's frames do; between
+        // changes the program only looks at the keyboard, as between a game's frames.
+        auto nextChange = Clock::now();
         while (!keyboard.HasKey()) {
-            if (busy) {
+            if (busy && Clock::now() >= nextChange) {
                 auto lock = video.Lock();
                 for (int y = 0; y < 600; ++y) video.graphics.At(column, y) ^= 3;
                 column = (column + 1) % 800;
                 ++video.changes;
+                nextChange += std::chrono::milliseconds(1);
             }
         }
         const auto arrived = Clock::now();
