@@ -120,14 +120,14 @@ struct ChildEnd {
     std::optional<int> status;  // the exit status, when it exited
     int signal = 0;             // the signal that ended it, when one did
     std::string report;         // the program's standard output
-    std::string lastRow;        // the text screen's row where the program ended
+    std::string lastRow;        // the row above the cursor at the end (^C after a break)
 };
 
 constexpr int kCannotArrangeFault = 77;
 
 Machine* runningMachine = nullptr;
 
-// Runs kxcfg in a child process, in the directory `kGameDir`, with `fault` done at `point` of
+// Runs kxcfg in a child process, in the directory `kGameDir`, with `act` done at `point` of
 // its save. `prepare` runs in the child first; it exits with kCannotArrangeFault when the
 // fault cannot be arranged on this machine.
 ChildEnd RunKxcfgInChild(std::string_view keyScript, SavePoint point, std::function<void()> act,
