@@ -42,11 +42,11 @@ trap stop_spinners EXIT
     stop_spinners
     echo
   fi
-  if [ -x "$build/bench/present_bench" ]; then
-    echo "## Presentation (SDL machine)"
-    echo
-    "$build/bench/present_bench"
-    echo
-  fi
+  echo "## The window: presentation cost per frame and key latency (under Xvfb)"
+  echo
+  echo '```'
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/window_bench" 3 200 2>&1
+  echo '```'
+  echo
 } | tee "$out"
 echo "Written to $out"

@@ -6,9 +6,7 @@
 //     in the program's keyboard buffer, with the window idle and while it presents 800x600
 //     frames as fast as the display takes them.
 //
-//   kx_window_bench [SECONDS-PER-MODE] [KEYS]      (default 3 and 200)
-//
-// Not a test: it asserts nothing; run it by hand to get the figures.
+//   window_bench [SECONDS-PER-MODE] [KEYS]      (default 3 and 200)
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -29,7 +27,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr const char* kTitle = "kx_window_bench";
+constexpr const char* kTitle = "window_bench";
 
 double g_secondsPerMode = 3;
 int g_keys = 200;
