@@ -4,7 +4,8 @@
 
 namespace {
 
-const Real6 kLabelSpacing = Real6(174);
+// Labels stand 174 pixels apart on an 800-pixel-wide screen, in proportion on others.
+constexpr int32_t kLabelSpacing = 174;
 const Real6 kReferenceWidth = Real6(800);
 const Real6 kLabelRow = Real6::FromDecimal("0.975");
 
@@ -18,7 +19,8 @@ void EliminatePlayer(Game& game, int16_t player) {
     int saved = game.graph.GetColor();
     game.graph.SetColor(player + 1);
     game.graph.SetTextStyle(Graph::kSmallFont, 0, 4);
-    int x = Trunc(game, Real6(174 * player) / kReferenceWidth * Real6(game.screenWidth));
+    // The division comes first: (174 * player / 800) * width.
+    int x = Trunc(game, Real6(kLabelSpacing * player) / kReferenceWidth * Real6(game.screenWidth));
     int y = Trunc(game, Real6(game.screenHeight) * kLabelRow) - 5;
     game.graph.OutTextXY(x, y, label);
     game.graph.SetColor(saved);
