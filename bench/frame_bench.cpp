@@ -3,28 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <sstream>
 
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// Counts every allocation. GCC takes the malloc/free pair of a replaced operator new and
-// delete for a mismatch; it is the replacement itself.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/heap_count.h"
 
 namespace {
 
@@ -54,7 +37,7 @@ void RunFrames(benchmark::State& state) {
     // top border.
     constexpr int kFramesPerRound = 400;
     int frame = 0;
-    uint64_t allocations = 0, frames = 0;
+    int64_t allocations = 0, frames = 0;
     for (auto _ : state) {
         if (++frame == kFramesPerRound) {
             state.PauseTiming();
@@ -62,9 +45,9 @@ void RunFrames(benchmark::State& state) {
             frame = 0;
             state.ResumeTiming();
         }
-        uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        int64_t before = heap_count::Allocations();
         RunFrame(game);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += heap_count::Allocations() - before;
         ++frames;
     }
     state.counters["allocations_per_frame"] =

@@ -10,19 +10,8 @@
 #include <vector>
 
 #include "platform/fonts/fonts.h"
+#include "tests/support/heap_count.h"
 
-// Counts heap allocations, to show that drawing stroked text allocates nothing.
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -269,9 +258,9 @@ TEST(StrokedFont, SizeScalesLinearly) {
 
 TEST(StrokedFont, DrawingAllocatesNothing) {
     long strokes = 0;
-    const long before = allocations.load();
+    const int64_t before = heap_count::Allocations();
     fonts::ForEachStroke("1 RIP 2 RIP 3 RIP 4 RIP", 4, [&](int, int, int, int) { ++strokes; });
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(heap_count::Allocations(), before);
     EXPECT_GT(strokes, 0);
 }
 

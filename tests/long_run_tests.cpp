@@ -3,7 +3,6 @@
 // wrap as signed 16-bit values. This executable counts every heap allocation.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <cstdint>
@@ -23,37 +22,8 @@
 #include "settings/settings.h"
 #include "tests/game_fixture.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/heap_count.h"
 
-// ---- The heap, counted -----------------------------------------------------------------------
-
-namespace {
-std::atomic<int64_t> allocations{0};
-std::atomic<int64_t> liveAllocations{0};
-std::atomic<int64_t> liveBytes{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (!p) throw std::bad_alloc();
-    ++allocations;
-    ++liveAllocations;
-    liveBytes += static_cast<int64_t>(malloc_usable_size(p));
-    return p;
-}
-
-void Free(void* p) noexcept {
-    if (!p) return;
-    --liveAllocations;
-    liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 
 namespace {
 
@@ -90,14 +60,14 @@ public:
         HeadlessMachine::GraphicsClosing();
         ++rounds;
         if (rounds == 1) {
-            firstRoundLive = liveAllocations;
-            firstRoundBytes = liveBytes;
+            firstRoundLive = heap_count::LiveBlocks();
+            firstRoundBytes = heap_count::LiveBytes();
             firstRoundResidentKiB = ResidentKiB();
         }
-        maxLive = std::max<int64_t>(maxLive, liveAllocations);
-        maxBytes = std::max<int64_t>(maxBytes, liveBytes);
-        if (rounds == 2) allocationsAtRound2 = allocations;
-        allocationsAtLastClose = allocations;
+        maxLive = std::max<int64_t>(maxLive, heap_count::LiveBlocks());
+        maxBytes = std::max<int64_t>(maxBytes, heap_count::LiveBytes());
+        if (rounds == 2) allocationsAtRound2 = heap_count::Allocations();
+        allocationsAtLastClose = heap_count::Allocations();
     }
 
     int rounds = 0;
@@ -185,7 +155,7 @@ TEST(Frames, AllocateNothing) {
     f.game.step = 1;
 
     for (int frame = 0; frame < 10; ++frame) RunFrame(f.game);
-    const int64_t before = allocations;
+    const int64_t before = heap_count::Allocations();
     constexpr int kFrames = 400;
     int turns = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -193,7 +163,7 @@ TEST(Frames, AllocateNothing) {
         RunFrame(f.game);
         if (f.game.dir != dir) ++turns;
     }
-    const int64_t during = allocations - before;
+    const int64_t during = heap_count::Allocations() - before;
 
     // The frames did what they were meant to: steering, two eliminations, the round going on.
     EXPECT_GT(turns, 40);
