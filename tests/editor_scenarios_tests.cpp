@@ -12,37 +12,12 @@
 
 #include "editor/editor.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/kxcfg_screens.h"
 
 namespace {
 
 using KeyList = std::array<uint8_t, 16>;  // player 1 Up, Right, Down, Left, then player 2...
 
-const std::vector<std::string> kMissingFileScreen = {
-    "Ficheiro de configuraçäo (KORMIVEX.CFG) inexistente.",
-    "Todas as teclas dos 4 jogadores teräo de ser",
-    "especificadas, tal como o modo gráfico, antes de sair",
-    "do programa de configuraçäo.",
-};
-
-const std::vector<std::string> kMenu = {
-    "     KORMIVEX - configuraçäo (versäo 1.0)",
-    "",
-    "",
-    "1-Alterar teclas do jogador 1",
-    "2-Alterar teclas do jogador 2",
-    "3-Alterar teclas do jogador 3",
-    "4-Alterar teclas do jogador 4",
-    "",
-    "5-Alterar o modo gráfico",
-    "",
-    "",
-    "",
-    "9-Abortar configuraçäo e sair para o DOS",
-    "",
-    "0-Gravar configuraçäo e sair para o DOS",
-    "",
-};
-constexpr const char* kMenuPrompt = "Escolha (1-5,9,0):";
 
 const std::vector<std::string> kModeScreen = {
     "Escolha o modo gráfico:",

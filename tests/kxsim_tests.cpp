@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/headless_run.h"
+#include "tests/support/kxcfg_screens.h"
 
 #ifndef KXSIM_PATH
 #error "KXSIM_PATH must name the kxsim binary"
@@ -111,32 +112,11 @@ TEST_F(Kxsim, RunsKxcfgWithTheKeyScriptInTheCurrentDirectory) {
 TEST_F(Kxsim, RecordsEachChangedScreenTheProgramWaitsOnAndTheLastOne) {
     ProcessResult result = RunWithKeys("wait 1 wait 3 '9' wait 1 enter");
     EXPECT_EQ(result.status, 0);
-    const std::vector<std::string> menu = {
-        "     KORMIVEX - configuraçäo (versäo 1.0)",
-        "",
-        "",
-        "1-Alterar teclas do jogador 1",
-        "2-Alterar teclas do jogador 2",
-        "3-Alterar teclas do jogador 3",
-        "4-Alterar teclas do jogador 4",
-        "",
-        "5-Alterar o modo gráfico",
-        "",
-        "",
-        "",
-        "9-Abortar configuraçäo e sair para o DOS",
-        "",
-        "0-Gravar configuraçäo e sair para o DOS",
-        "",
-        "Escolha (1-5,9,0):9",
-    };
+    std::vector<std::string> menu = kMenu;
+    menu.push_back(std::string(kMenuPrompt) + "9");
     // The second wait finds the same screen: no record. The menu is not waited on until
     // the line input meets the last wait.
-    EXPECT_EQ(Screens(), Record("=== screen 1: wait, cursor 5,1 ===",
-                                {"Ficheiro de configuraçäo (KORMIVEX.CFG) inexistente.",
-                                 "Todas as teclas dos 4 jogadores teräo de ser",
-                                 "especificadas, tal como o modo gráfico, antes de sair",
-                                 "do programa de configuraçäo."}) +
+    EXPECT_EQ(Screens(), Record("=== screen 1: wait, cursor 5,1 ===", kMissingFileScreen) +
                              Record("=== screen 2: wait, cursor 17,20 ===", menu) +
                              Record("=== screen 3: exit 0, cursor 18,1 ===", menu));
 }
