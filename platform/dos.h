@@ -55,12 +55,19 @@ public:
     // kGetTimeCostPasses), so that loops timed against it keep their pace on any machine.
     TimeOfDay GetTime();
 
-    // A DOS time-of-day call cost several hundred processor cycles, some dozens of times a
-    // pass of a light busy loop (one load and one store of a 16-bit variable). Programs that
-    // count such passes against the clock see their ratio, so the call does that much of the
-    // same work: with it, a speed test of clock readings and an addition paces a loop of such
-    // passes as it did on the machines it was made for, whatever the host clock costs.
-    static constexpr int kGetTimeCostPasses = 51;
+    // The cost model. A DOS time-of-day call cost several hundred processor cycles, some dozens
+    // of passes of a light busy loop (one load and one store of a 16-bit variable), and both
+    // scaled with the processor. The game's speed test counts passes of (clock reading, Real6
+    // addition, comparison) for about three seconds, and a frame then waits 2 * speedCount
+    // passes of such a busy loop, so a frame lasts
+    //     2 * (3 - phase) / 3 * (busy pass cost / speed-test pass cost) seconds,
+    // where phase (0..1 s) is how far into a second the test started. A modern clock reading
+    // costs 20 ns or far more, a busy pass 2 ns, so the ratio, and with it the pace, would
+    // follow the host's clock instead of its processor. So the call does a fixed amount of the
+    // busy loop's own work: for 25 ms frames at mid phase (40 a second, one pixel each) a
+    // speed-test pass must cost 66.7 busy passes; the addition, the comparison and the tick
+    // read come to about 14 of them here, and the call adds the rest.
+    static constexpr int kGetTimeCostPasses = 52;
 
     [[noreturn]] void Exit(int status);
     // "Runtime error NNN at <where>." on standard output, then the program ends with `code`.
