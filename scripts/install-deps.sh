@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libsdl2-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
-  xvfb xdotool imagemagick
+  xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
 )
 
