@@ -47,9 +47,10 @@ void BiosTickClock::Run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         uint64_t micros = LocalMicros();
-        ticks_.store(TicksAt(micros), std::memory_order_relaxed);
+        uint32_t ticks = TicksAt(micros);
+        ticks_.store(ticks, std::memory_order_relaxed);
         // Wake just after the next tick is due.
-        uint64_t nextTick = static_cast<uint64_t>(TicksAt(micros)) + 1;
+        uint64_t nextTick = static_cast<uint64_t>(ticks) + 1;
         uint64_t dueMicros = (nextTick * kCountsPerTick * 1000000 + kTimerHz - 1) / kTimerHz;
         auto wait = std::chrono::microseconds(dueMicros > micros ? dueMicros - micros : 0) +
                     std::chrono::microseconds(200);
