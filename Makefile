@@ -8,7 +8,7 @@ TSAN_BUILD   ?= build-tsan
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build test play config bench fuzz clean
+.PHONY: deps configure build format lint test play config bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -19,10 +19,23 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# Every C++ file of the tree, as the tree's own .clang-format lays it out.
+CXX_FILES = git -C "$(ROOT)" ls-files -z '*.cpp' '*.h'
+
+format:
+	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format -i
+
+# The layout checked (no file differs from what make format gives) and a build with every
+# warning an error.
+lint: deps
+	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format --dry-run --Werror
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the
 # window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD).
-test: build
+test: lint
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)

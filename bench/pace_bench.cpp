@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
-#include <optional>
 #include <vector>
 
 #include "game/game.h"
@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 // The real time of day and real sleeps; the keyboard holds the answer to the player count,
 // and each steering poll of a round is timed. The run ends at the first round's results.
 class PaceMachine : public Machine {
-public:
+  public:
     explicit PaceMachine(int players) {
         keyboard.Push({static_cast<uint8_t>('0' + players), 0});
         keyboard.Push({13, 0});
@@ -60,12 +60,13 @@ public:
     std::vector<double> FramePeriodsMs() const {
         std::vector<double> periods;
         for (size_t i = 1; i < frameStarts_.size(); ++i)
-            periods.push_back(std::chrono::duration<double, std::milli>(frameStarts_[i] -
-                                                                        frameStarts_[i - 1]).count());
+            periods.push_back(
+                std::chrono::duration<double, std::milli>(frameStarts_[i] - frameStarts_[i - 1])
+                    .count());
         return periods;
     }
 
-private:
+  private:
     BiosTickClock ticks_;
     uint64_t polls_ = 0;
     std::optional<double> startPhase_;
@@ -99,8 +100,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) playerCounts.push_back(std::atoi(argv[i]));
     if (playerCounts.empty()) playerCounts = {2, 4};
 
-    std::printf("| players | speed test start phase | speedCount | frames | frame median ms | p10 ms "
-                "| p90 ms | pixels/s | speed-test pass ns | delay pass ns | ratio |\n");
+    std::printf(
+        "| players | speed test start phase | speedCount | frames | frame median ms | p10 ms "
+        "| p90 ms | pixels/s | speed-test pass ns | delay pass ns | ratio |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int players : playerCounts) {
         PaceMachine machine(players);

@@ -32,21 +32,25 @@ void RunFrame(Game& game) {
     for (int p = 1; p <= n; ++p) {
         if (game.alive[p] != 1) continue;
         int x = game.x[p], y = game.y[p], s = game.step;
+        // clang-format off
         switch (game.dir[p]) {
             case Up: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x, y - s)); break;
             case Right: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x + s, y)); break;
             case Down: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x, y + s)); break;
             case Left: game.hit[p] = static_cast<int16_t>(game.graph.GetPixel(x - s, y)); break;
         }
+        // clang-format on
     }
     for (int p = 1; p <= n; ++p) {
         if (game.alive[p] != 1) continue;
+        // clang-format off
         switch (game.dir[p]) {
             case Up: game.y[p] -= game.step; break;
             case Right: game.x[p] += game.step; break;
             case Down: game.y[p] += game.step; break;
             case Left: game.x[p] -= game.step; break;
         }
+        // clang-format on
     }
     for (int p = 1; p <= n; ++p) {
         if (game.alive[p] != 1) continue;

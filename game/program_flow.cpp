@@ -33,7 +33,8 @@ void AskPlayerCount(Game& game) {
     dos.WriteLn("                               uma produçäo KORMIVEX"_cp437);
     dos.WriteLn("                             feita para pilotos sem medo"_cp437);
     dos.WriteLn();
-    dos.WriteLn("Quantos jogadores desejam ter a mais emocionante experiência das suas vidas?"_cp437);
+    dos.WriteLn(
+        "Quantos jogadores desejam ter a mais emocionante experiência das suas vidas?"_cp437);
     dos.WriteLn();
     dos.WriteLn("Responda (2-4) ou \"5\" para o modo de 2 equipas de 2 jogadores cada.");
     dos.WriteLn();

@@ -18,7 +18,8 @@ void ShowResults(Game& game) {
         dos.WriteLn("O vitorioso é o jogador "_cp437, game.winner, "!");
         ++game.score[game.winner];
         dos.WriteLn();
-        for (int p = 1; p <= game.playerCount; ++p) dos.WriteLn("Jogador ", p, " - ", game.score[p]);
+        for (int p = 1; p <= game.playerCount; ++p)
+            dos.WriteLn("Jogador ", p, " - ", game.score[p]);
     }
     dos.WriteLn();
     dos.WriteLn("Carregue em SPACE");

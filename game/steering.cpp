@@ -2,7 +2,9 @@
 
 namespace {
 
-constexpr int16_t Opposite(int16_t direction) { return static_cast<int16_t>((direction + 1) % 4 + 1); }
+constexpr int16_t Opposite(int16_t direction) {
+    return static_cast<int16_t>((direction + 1) % 4 + 1);
+}
 
 }  // namespace
 
@@ -12,6 +14,7 @@ void PollSteering(Game& game) {
     // All 16 tests run, each against the direction the earlier ones left.
     for (int p = 1; p <= 4; ++p)
         for (int16_t direction = Up; direction <= Left; ++direction)
-            if (game.lastKey == game.settings.keys[p][direction] && game.dir[p] != Opposite(direction))
+            if (game.lastKey == game.settings.keys[p][direction] &&
+                game.dir[p] != Opposite(direction))
                 game.dir[p] = direction;
 }

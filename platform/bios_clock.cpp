@@ -13,11 +13,13 @@ uint64_t LocalMicros() {
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                      now.time_since_epoch()).count() % 1000000;
+    auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+        1000000;
     if (micros < 0) micros += 1000000;
     return (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
-               1000000 + static_cast<uint64_t>(micros);
+               1000000 +
+           static_cast<uint64_t>(micros);
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ uint32_t TicksAt(uint64_t micros) {
 
 TimeOfDay TicksToTimeOfDay(uint32_t ticks) {
     uint64_t hundredths = static_cast<uint64_t>(ticks) * kCountsPerTick * 100 / kTimerHz;
-    return {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
+    return {static_cast<uint16_t>(hundredths / 360000),
+            static_cast<uint16_t>(hundredths / 6000 % 60),
             static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
 }
 

@@ -21,7 +21,7 @@ TimeOfDay TicksToTimeOfDay(uint32_t ticks);
 uint32_t TicksAt(uint64_t micros);
 
 class BiosTickClock {
-public:
+  public:
     BiosTickClock();
     ~BiosTickClock();
     BiosTickClock(const BiosTickClock&) = delete;
@@ -30,7 +30,7 @@ public:
     uint32_t Ticks() const { return ticks_.load(std::memory_order_relaxed); }
     TimeOfDay Now() const { return TicksToTimeOfDay(Ticks()); }
 
-private:
+  private:
     void Run();
 
     std::atomic<uint32_t> ticks_{0};

@@ -15,6 +15,7 @@ namespace cp437 {
 // The Unicode character each byte shows as on a PC screen (0 shows as a blank).
 extern const std::array<char32_t, 256> kUnicode;
 
+// clang-format off
 constexpr std::array<char32_t, 128> kHighHalf = {
     U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',
     U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',
@@ -25,6 +26,7 @@ constexpr std::array<char32_t, 128> kHighHalf = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // The byte that shows `c`, for printable ASCII and the upper half; none for anything else.
 constexpr std::optional<uint8_t> FromUnicode(char32_t c) {

@@ -18,7 +18,7 @@ struct ProgramEnd {
 };
 
 class Dos {
-public:
+  public:
     // Console set-up: 80x25 text in light grey on black, break key armed. The run-time error
     // report goes to `standardOutput`.
     Dos(Machine& machine, std::ostream& standardOutput);
@@ -29,9 +29,8 @@ public:
     void Write(std::string_view text);
     // Numbers in decimal. A byte is no number here: write it with WriteChar.
     template <std::integral Number>
-        requires(!std::same_as<Number, char> && !std::same_as<Number, signed char> &&
-                 !std::same_as<Number, unsigned char>)
-    void Write(Number number) {
+    requires(!std::same_as<Number, char> && !std::same_as<Number, signed char> &&
+             !std::same_as<Number, unsigned char>) void Write(Number number) {
         WriteNumber(static_cast<int64_t>(number));
     }
     void WriteChar(uint8_t byte);
@@ -79,7 +78,7 @@ public:
     // Called once by RunProgram when the program's body has ended.
     void AtProgramEnd();
 
-private:
+  private:
     static constexpr int kLineMax = 126;
 
     void WriteNumber(int64_t number);

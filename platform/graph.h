@@ -11,14 +11,14 @@
 class Dos;
 
 class Graph {
-public:
+  public:
     // Driver numbers as InitGraph takes them.
     static constexpr int16_t kDetect = 0;
     static constexpr int16_t kEga = 3;
     static constexpr int16_t kVga = 9;
-    static constexpr int16_t kEgaHi = 1;       // 640x350, 16 colours
-    static constexpr int16_t kVgaHi = 2;       // 640x480, 16 colours
-    static constexpr int16_t kSvga800 = 3;     // 800x600, 256 colours, on the installed driver
+    static constexpr int16_t kEgaHi = 1;    // 640x350, 16 colours
+    static constexpr int16_t kVgaHi = 2;    // 640x480, 16 colours
+    static constexpr int16_t kSvga800 = 3;  // 800x600, 256 colours, on the installed driver
     static constexpr int16_t kFirstUserDriver = 10;
     static constexpr int kDefaultFont = 0;
     static constexpr int kSmallFont = 2;
@@ -42,7 +42,7 @@ public:
     // Text in the current colour with its top-left corner at (x, y).
     void OutTextXY(int x, int y, std::string_view text);
 
-private:
+  private:
     // Ends the program when no graphics screen is open.
     void RequireGraphics();
     void PutPixel(int x, int y);

@@ -19,7 +19,7 @@ struct BiosKey {
 };
 
 class Keyboard {
-public:
+  public:
     // A BIOS buffer holds 16 words of which 15 can be used; a key that finds it full is dropped.
     static constexpr int kCapacity = 15;
 
@@ -39,7 +39,7 @@ public:
     // arrive from another thread.
     void WaitFor(std::chrono::milliseconds timeout);
 
-private:
+  private:
     bool PushLocked(BiosKey key);
 
     mutable std::mutex mutex_;

@@ -16,7 +16,7 @@ struct TimeOfDay {
 };
 
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
 
     // Filled by the machine, emptied by the program.

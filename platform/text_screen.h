@@ -12,7 +12,7 @@ struct TextCell {
 };
 
 class TextScreen {
-public:
+  public:
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
     // Light grey on black: the colours of a DOS prompt.
@@ -31,7 +31,7 @@ public:
 
     friend bool operator==(const TextScreen&, const TextScreen&) = default;
 
-private:
+  private:
     void LineFeed(uint8_t attr);
 
     std::array<TextCell, kColumns * kRows> cells_{};

@@ -15,9 +15,9 @@
 struct Framebuffer {
     int width = 0;
     int height = 0;
-    int maxColor = 0;                      // the mode's highest colour number
-    std::array<uint32_t, 256> palette{};   // 0xRRGGBB for each colour number
-    std::vector<uint8_t> pixels;           // width * height, row by row
+    int maxColor = 0;                     // the mode's highest colour number
+    std::array<uint32_t, 256> palette{};  // 0xRRGGBB for each colour number
+    std::vector<uint8_t> pixels;          // width * height, row by row
 
     uint8_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
     uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
@@ -25,7 +25,7 @@ struct Framebuffer {
 };
 
 class Video {
-public:
+  public:
     std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mutex_); }
 
     // Guarded by Lock().
@@ -34,6 +34,6 @@ public:
     bool graphicsShown = false;
     uint64_t changes = 0;
 
-private:
+  private:
     mutable std::mutex mutex_;
 };

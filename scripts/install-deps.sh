@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libsdl2-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux

@@ -20,7 +20,7 @@ constexpr uint8_t kEndOfText = 26;
 
 // Reads the settings file a byte at a time, as a Pascal text file reads, through a buffer.
 class FileReader {
-public:
+  public:
     FileReader(int fd, Dos& dos) : fd_(fd), dos_(dos) {}
 
     // The next byte without moving past it; -1 at the end of the file.
@@ -59,7 +59,7 @@ public:
         }
     }
 
-private:
+  private:
     void Fill() {
         ssize_t n;
         do n = read(fd_, buffer_, sizeof buffer_);

@@ -18,7 +18,6 @@ namespace {
 
 using KeyList = std::array<uint8_t, 16>;  // player 1 Up, Right, Down, Left, then player 2...
 
-
 const std::vector<std::string> kModeScreen = {
     "Escolha o modo gráfico:",
     "",

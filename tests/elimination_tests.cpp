@@ -118,8 +118,9 @@ TEST_P(Elimination, AllFourLabelsStandSideBySideWithoutTouching) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, Elimination, ::testing::ValuesIn(kLabels),
-                         [](const auto& info) { return "mode_" + std::string(info.param.modeName); });
+INSTANTIATE_TEST_SUITE_P(AllModes, Elimination, ::testing::ValuesIn(kLabels), [](const auto& info) {
+    return "mode_" + std::string(info.param.modeName);
+});
 
 TEST(EliminationState, ThePlayerStopsRidingAndTheRidersAreCountedAgain) {
     GameFixture f;

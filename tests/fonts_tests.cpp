@@ -12,7 +12,6 @@
 #include "platform/fonts/fonts.h"
 #include "tests/support/heap_count.h"
 
-
 namespace {
 
 using Rows16 = std::array<uint8_t, 16>;

@@ -47,8 +47,8 @@ TEST(Frame, EachRiderMovesOneStepAndDrawsItsTrailInItsColour) {
         Direction dir;
         int16_t x, y;  // where it goes from (100, 100)
     };
-    for (const Case& c : {Case{Up, 100, 99}, Case{Right, 101, 100}, Case{Down, 100, 101},
-                          Case{Left, 99, 100}}) {
+    for (const Case& c :
+         {Case{Up, 100, 99}, Case{Right, 101, 100}, Case{Down, 100, 101}, Case{Left, 99, 100}}) {
         SCOPED_TRACE("direction " + std::to_string(c.dir));
         Frames f(2);
         f.Ride(1, 100, 100, c.dir);
@@ -330,7 +330,8 @@ TEST(Frame, TheLookAheadIsOneStepAheadNotTheNextPixel) {
         Direction dir;
         int dx, dy;
     };
-    for (const Case& c : {Case{Up, 0, -1}, Case{Right, 1, 0}, Case{Down, 0, 1}, Case{Left, -1, 0}}) {
+    for (const Case& c :
+         {Case{Up, 0, -1}, Case{Right, 1, 0}, Case{Down, 0, 1}, Case{Left, -1, 0}}) {
         SCOPED_TRACE("direction " + std::to_string(c.dir));
         for (bool obstacleAtTheStep : {false, true}) {
             Frames f(3);

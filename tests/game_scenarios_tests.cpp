@@ -53,7 +53,8 @@ std::vector<std::string> Text(const std::vector<std::string>& rows) {
 std::vector<std::vector<std::string>> WaitedScreens(const HeadlessRun& run) {
     std::vector<std::vector<std::string>> screens;
     for (const RecordedScreen& record : ParseScreenRecords(run.screens))
-        if (record.heading.find(": wait,") != std::string::npos) screens.push_back(Text(record.rows));
+        if (record.heading.find(": wait,") != std::string::npos)
+            screens.push_back(Text(record.rows));
     return screens;
 }
 
@@ -67,8 +68,11 @@ std::vector<std::string> ResultsScreen(int winner, const std::vector<int>& score
 }
 
 std::vector<std::string> TeamResultsScreen(int team, int score1, int score2) {
-    return {"A equipa vitoriosa é a " + std::to_string(team) + "!", "",
-            "Equipa 1 - " + std::to_string(score1), "Equipa 2 - " + std::to_string(score2), "",
+    return {"A equipa vitoriosa é a " + std::to_string(team) + "!",
+            "",
+            "Equipa 1 - " + std::to_string(score1),
+            "Equipa 2 - " + std::to_string(score2),
+            "",
             "Carregue em SPACE"};
 }
 
@@ -90,7 +94,9 @@ struct IndexedPicture {
     int colorType = -1, bitDepth = 0;
     std::vector<uint8_t> pixels;
     int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    int Count(int color) const { return static_cast<int>(std::count(pixels.begin(), pixels.end(), color)); }
+    int Count(int color) const {
+        return static_cast<int>(std::count(pixels.begin(), pixels.end(), color));
+    }
 };
 
 std::optional<IndexedPicture> ReadPng(const fs::path& path) {
@@ -113,7 +119,8 @@ std::optional<IndexedPicture> ReadPng(const fs::path& path) {
     if (picture.colorType == PNG_COLOR_TYPE_PALETTE && picture.bitDepth == 8) {
         picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
         for (int y = 0; y < picture.height; ++y)
-            png_read_row(png, picture.pixels.data() + static_cast<size_t>(y) * picture.width, nullptr);
+            png_read_row(png, picture.pixels.data() + static_cast<size_t>(y) * picture.width,
+                         nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return picture;
@@ -121,7 +128,7 @@ std::optional<IndexedPicture> ReadPng(const fs::path& path) {
 
 // A run in a fresh directory holding kormivex.cfg, with its snapshots in snaps/.
 class Kormivex : public ::testing::Test {
-protected:
+  protected:
     HeadlessRun Run(std::string_view keyScript, HeadlessOptions options = {}) {
         fs::create_directory(snaps);
         options.snapshotDir = snaps.string();
@@ -154,7 +161,8 @@ void ExpectLabel(const IndexedPicture& picture, int color, int x, int y) {
 void ExpectColumn(const IndexedPicture& picture, int x, int y1, int y2, int color) {
     for (int y = y2; y <= y1; ++y)
         if (picture.At(x, y) != color) {
-            ADD_FAILURE() << "pixel " << x << "," << y << " is " << picture.At(x, y) << ", not " << color;
+            ADD_FAILURE() << "pixel " << x << "," << y << " is " << picture.At(x, y) << ", not "
+                          << color;
             return;
         }
 }
@@ -338,7 +346,9 @@ TEST_P(UnsteeredRound, TwoPlayersRideIntoTheTopBorderAndPlayerTwoWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, UnsteeredRound, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return "mode_" + std::string(info.param.modeName); });
+                         [](const auto& info) {
+                             return "mode_" + std::string(info.param.modeName);
+                         });
 
 TEST_F(Kormivex, TwoPlayersOverTwoRoundsWithPlayerTwoSteeredIntoPlayerOnesTrail) {
     WriteSettings();
@@ -353,8 +363,8 @@ TEST_F(Kormivex, TwoPlayersOverTwoRoundsWithPlayerTwoSteeredIntoPlayerOnesTrail)
     ASSERT_EQ(first.width, 640);
     ExpectColumn(first, 512, 445, 442, 3);
     for (int x = 80; x <= 512; ++x) ASSERT_EQ(first.At(x, 442), 3) << "x " << x;
-    EXPECT_EQ(first.At(80, 441), 2);    // player 1's trail goes on above the crash
-    EXPECT_EQ(first.At(512, 441), 0);   // player 2 turned below
+    EXPECT_EQ(first.At(80, 441), 2);   // player 1's trail goes on above the crash
+    EXPECT_EQ(first.At(512, 441), 0);  // player 2 turned below
     ExpectColumn(first, 80, 444, 443, 2);
     ExpectColumn(first, 80, 441, 9, 2);  // player 1 was at y 9 when player 2 crashed
     EXPECT_EQ(first.At(80, 442), 3);     // the crash pixel
@@ -374,9 +384,9 @@ TEST_F(Kormivex, ThreePlayersRoundAfterRoundTheSameRoundAndTheScoresAddUp) {
     WriteSettings();
     HeadlessRun run = Run("'3' enter wait 3000 space wait 3000 space wait 3000 space");
     EXPECT_EQ(run.status, HeadlessMachine::kScriptSpentStatus);
-    EXPECT_EQ(WaitedScreens(run),
-              (std::vector<std::vector<std::string>>{ResultsScreen(3, {0, 0, 1}), ResultsScreen(3, {0, 0, 2}),
-                                                     ResultsScreen(3, {0, 0, 3})}));
+    EXPECT_EQ(WaitedScreens(run), (std::vector<std::vector<std::string>>{
+                                      ResultsScreen(3, {0, 0, 1}), ResultsScreen(3, {0, 0, 2}),
+                                      ResultsScreen(3, {0, 0, 3})}));
     IndexedPicture first = Snapshot("round-001.png");
     ASSERT_EQ(first.width, 640);
     ExpectColumn(first, 80, 444, 4, 2);   // out in frame 440
@@ -397,8 +407,9 @@ TEST_F(Kormivex, FourPlayersPlayerFourWins) {
     WriteSettings();
     HeadlessRun run = Run("'4' enter wait 3000 space wait 3000 space");
     EXPECT_EQ(run.status, HeadlessMachine::kScriptSpentStatus);
-    EXPECT_EQ(WaitedScreens(run), (std::vector<std::vector<std::string>>{
-                                      ResultsScreen(4, {0, 0, 0, 1}), ResultsScreen(4, {0, 0, 0, 2})}));
+    EXPECT_EQ(WaitedScreens(run),
+              (std::vector<std::vector<std::string>>{ResultsScreen(4, {0, 0, 0, 1}),
+                                                     ResultsScreen(4, {0, 0, 0, 2})}));
     IndexedPicture first = Snapshot("round-001.png");
     ASSERT_EQ(first.width, 640);
     ExpectColumn(first, 80, 444, 4, 2);
@@ -419,8 +430,8 @@ TEST_F(Kormivex, TeamModeScoresForTheTeamOfTheLastRider) {
     // in frame 421 and player 4 in frame 271; player 2 is then the last: team 1.
     HeadlessRun run = Run("'5' enter wait 3000 space '4' 'f' wait 3000 space");
     EXPECT_EQ(run.status, HeadlessMachine::kScriptSpentStatus);
-    EXPECT_EQ(WaitedScreens(run), (std::vector<std::vector<std::string>>{TeamResultsScreen(2, 0, 1),
-                                                                         TeamResultsScreen(1, 1, 1)}));
+    EXPECT_EQ(WaitedScreens(run), (std::vector<std::vector<std::string>>{
+                                      TeamResultsScreen(2, 0, 1), TeamResultsScreen(1, 1, 1)}));
     IndexedPicture second = Snapshot("round-002.png");
     ASSERT_EQ(second.width, 640);
     for (int x = 4; x <= 275; ++x) ASSERT_EQ(second.At(x, 447), 5) << "x " << x;

@@ -245,7 +245,8 @@ TEST(Graph, EveryDrawingCallOutsideGraphicsReportsTheBgiErrorAndEndsWithStatus1)
     };
     for (const Case& c : cases) {
         for (bool closedAfterUse : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (closedAfterUse ? " after CloseGraph" : " before InitGraph"));
+            SCOPED_TRACE(std::string(c.what) +
+                         (closedAfterUse ? " after CloseGraph" : " before InitGraph"));
             GameFixture f;
             if (closedAfterUse) {
                 f.OpenVga();
@@ -284,7 +285,8 @@ std::vector<std::pair<int, int>> BitmapGlyph(unsigned char c, int x, int y) {
     std::vector<std::pair<int, int>> lit;
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 8; ++column)
-            if (fonts::Bios8x8()[c * 8 + row] & (0x80 >> column)) lit.emplace_back(x + column, y + row);
+            if (fonts::Bios8x8()[c * 8 + row] & (0x80 >> column))
+                lit.emplace_back(x + column, y + row);
     return lit;
 }
 
@@ -317,8 +319,9 @@ TEST(Graph, TheDefaultFontAtSize2DoublesEachPixel) {
     for (auto [x, y] : BitmapGlyph('A', 0, 0))
         for (int dy = 0; dy < 2; ++dy)
             for (int dx = 0; dx < 2; ++dx) expected.emplace_back(2 * x + dx, 2 * y + dy);
-    std::sort(expected.begin(), expected.end(),
-              [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    std::sort(expected.begin(), expected.end(), [](auto a, auto b) {
+        return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
     EXPECT_EQ(LitPixels(f), expected);
 }
 

@@ -24,7 +24,6 @@
 #include "tests/support/headless_run.h"
 #include "tests/support/heap_count.h"
 
-
 namespace {
 
 // The resident set of the process, from /proc/self/statm.
@@ -53,7 +52,7 @@ std::string KeyText(char key) { return std::string("'") + key + "' "; }
 
 // A headless machine that notes the heap each time a round's graphics screen closes.
 class CountingMachine : public HeadlessMachine {
-public:
+  public:
     using HeadlessMachine::HeadlessMachine;
 
     void GraphicsClosing() override {
@@ -97,7 +96,8 @@ TEST(LongRun, TenThousandRoundsOfFourPlayersKeepTheScoresAndTheHeap) {
     constexpr int kRounds = 10'000;
     TempDirGuard dir;
     {
-        HeadlessRun save = RunHeadless([](Dos& dos) { SaveSettings(FourPlayerSettings(), dos); }, "");
+        HeadlessRun save =
+            RunHeadless([](Dos& dos) { SaveSettings(FourPlayerSettings(), dos); }, "");
         ASSERT_EQ(save.status, 0);
     }
 
@@ -116,7 +116,8 @@ TEST(LongRun, TenThousandRoundsOfFourPlayersKeepTheScoresAndTheHeap) {
     ASSERT_EQ(machine.rounds, kRounds);
     const TextScreen& screen = machine.video.text;
     EXPECT_EQ(Row(screen, 0), "O vitorioso é o jogador 4!");
-    for (int p = 1; p <= 4; ++p) EXPECT_EQ(Row(screen, 1 + p), "Jogador " + std::to_string(p) + " - 2500");
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_EQ(Row(screen, 1 + p), "Jogador " + std::to_string(p) + " - 2500");
 
     // The heap holds what it held when the first round closed, at every later round's close,
     // and no round after the first allocates at all.
@@ -126,13 +127,14 @@ TEST(LongRun, TenThousandRoundsOfFourPlayersKeepTheScoresAndTheHeap) {
     EXPECT_EQ(laterAllocations, 0);
 
     const int64_t residentAfterKiB = ResidentKiB();
-    std::cout << "rounds: " << machine.rounds << "; heap at each round's end: "
-              << machine.firstRoundLive << " blocks, " << machine.firstRoundBytes
-              << " bytes; allocations from round 2 to round " << kRounds << ": "
-              << laterAllocations << "; resident: " << residentBeforeKiB
-              << " KiB before, " << machine.firstRoundResidentKiB << " KiB after round 1, "
-              << residentAfterKiB << " KiB after round " << kRounds << "\n";
-    ::testing::Test::RecordProperty("resident_kib_after_round_1", std::to_string(machine.firstRoundResidentKiB));
+    std::cout << "rounds: " << machine.rounds
+              << "; heap at each round's end: " << machine.firstRoundLive << " blocks, "
+              << machine.firstRoundBytes << " bytes; allocations from round 2 to round " << kRounds
+              << ": " << laterAllocations << "; resident: " << residentBeforeKiB << " KiB before, "
+              << machine.firstRoundResidentKiB << " KiB after round 1, " << residentAfterKiB
+              << " KiB after round " << kRounds << "\n";
+    ::testing::Test::RecordProperty("resident_kib_after_round_1",
+                                    std::to_string(machine.firstRoundResidentKiB));
     ::testing::Test::RecordProperty("resident_kib_at_end", std::to_string(residentAfterKiB));
 }
 
@@ -143,7 +145,8 @@ TEST(LongRun, TenThousandRoundsOfFourPlayersKeepTheScoresAndTheHeap) {
 TEST(Frames, AllocateNothing) {
     // 10 frames to settle, then players 1 and 2 turn towards the side walls and 3 and 4 zigzag.
     std::string script = "wait 30 'a' 'l' ";
-    for (int i = 0; i < 20; ++i) script += "wait 24 'f' '4' wait 3 't' '8' wait 3 'h' '6' wait 3 't' '8' ";
+    for (int i = 0; i < 20; ++i)
+        script += "wait 24 'f' '4' wait 3 't' '8' wait 3 'h' '6' wait 3 't' '8' ";
     script += "wait 100000";
     GameFixture f(script);
     f.game.settings = FourPlayerSettings();

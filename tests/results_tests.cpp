@@ -32,9 +32,9 @@ TEST(Results, ThreePlayersPlayerTwoWins) {
     EXPECT_FALSE(f.machine.video.graphicsShown);
     EXPECT_EQ(f.game.winner, 2);
     EXPECT_EQ(f.game.score, (PerPlayer{0, 1, 1, 2, 0}));
-    EXPECT_EQ(f.Rows(9), (std::vector<std::string>{"O vitorioso é o jogador 2!", "", "Jogador 1 - 1",
-                                                   "Jogador 2 - 1", "Jogador 3 - 2", "",
-                                                   "Carregue em SPACE", "", ""}));
+    EXPECT_EQ(f.Rows(9), (std::vector<std::string>{
+                             "O vitorioso é o jogador 2!", "", "Jogador 1 - 1", "Jogador 2 - 1",
+                             "Jogador 3 - 2", "", "Carregue em SPACE", "", ""}));
     EXPECT_EQ(f.game.lastKey, 32);
 }
 
@@ -62,7 +62,8 @@ TEST(Results, TheWinnerIsTheHighestNumberedRider) {
         score[c.winner] = 1;
         EXPECT_EQ(f.game.score, score);
         for (int p = 1; p <= c.players; ++p)
-            EXPECT_EQ(f.Row(1 + p), "Jogador " + std::to_string(p) + " - " + std::to_string(score[p]));
+            EXPECT_EQ(f.Row(1 + p),
+                      "Jogador " + std::to_string(p) + " - " + std::to_string(score[p]));
         EXPECT_EQ(f.Row(c.players + 2), "");
         EXPECT_EQ(f.Row(c.players + 3), "Carregue em SPACE");
     }
@@ -83,10 +84,11 @@ TEST(Results, InTeamModeTheTeamOfTheWinnerScores) {
         PerPlayer score{0, 3, 5, 0, 0};
         ++score[c.team];
         EXPECT_EQ(f.game.score, score);
-        EXPECT_EQ(f.Rows(7), (std::vector<std::string>{
-                                 "A equipa vitoriosa é a " + std::to_string(c.team) + "!", "",
-                                 "Equipa 1 - " + std::to_string(score[1]),
-                                 "Equipa 2 - " + std::to_string(score[2]), "", "Carregue em SPACE", ""}));
+        EXPECT_EQ(f.Rows(7),
+                  (std::vector<std::string>{
+                      "A equipa vitoriosa é a " + std::to_string(c.team) + "!", "",
+                      "Equipa 1 - " + std::to_string(score[1]),
+                      "Equipa 2 - " + std::to_string(score[2]), "", "Carregue em SPACE", ""}));
     }
 }
 

@@ -25,11 +25,13 @@ struct ModeCase {
     int left, top, right, bottom;
 };
 
+// clang-format off
 const ModeCase kModes[] = {
     {"ega", 1, 640, 350, 15, {80, 324}, {512, 325}, {336, 326}, {425, 326}, {275, 327}, 4, 4, 636, 331},
     {"vga", 2, 640, 480, 15, {80, 444}, {512, 445}, {336, 446}, {425, 446}, {275, 447}, 4, 4, 636, 461},
     {"800", 3, 800, 600, 255, {100, 555}, {640, 556}, {419, 557}, {532, 557}, {344, 558}, 4, 4, 796, 581},
 };
+// clang-format on
 
 // The driver a mode name is played on, for a game whose graph has registered nothing else.
 int16_t ExpectedDriver(GameFixture& f, const ModeCase& m) {
@@ -123,8 +125,9 @@ TEST_P(RoundSetup, PutsEveryPlayerAtItsStartRidingUp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, RoundSetup, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return "mode_" + std::string(info.param.modeName); });
+INSTANTIATE_TEST_SUITE_P(AllModes, RoundSetup, ::testing::ValuesIn(kModes), [](const auto& info) {
+    return "mode_" + std::string(info.param.modeName);
+});
 
 TEST(RoundSetupModeName, OnlyTheExactBytesNameAModeAndAnyOtherTextPlaysAsVga) {
     using namespace std::string_literals;

@@ -130,8 +130,9 @@ Machine* runningMachine = nullptr;
 // Runs kxcfg in a child process, in the directory `kGameDir`, with `act` done at `point` of
 // its save. `prepare` runs in the child first; it exits with kCannotArrangeFault when the
 // fault cannot be arranged on this machine.
-ChildEnd RunKxcfgInChild(std::string_view keyScript, SavePoint point, std::function<void()> act,
-                         std::function<void()> prepare = [] {}) {
+ChildEnd RunKxcfgInChild(
+    std::string_view keyScript, SavePoint point, std::function<void()> act,
+    std::function<void()> prepare = [] {}) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
     pid_t child = fork();
@@ -214,7 +215,8 @@ void RemoveProgramDirectory() {
 // alone, so that it can be made read-only later.
 void MountGameDirectoryAlone() {
     const std::string path = fs::absolute(kGameDir).string();
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
         _exit(kCannotArrangeFault);
 }
@@ -280,12 +282,12 @@ const FaultCase kFaultCases[] = {
     {"KilledWithTheTemporaryFileEmpty", SavePoint::TempFileEmpty, [] { raise(SIGKILL); }, [] {},
      std::nullopt, "", Left::OldFile, 1},
     // Killed once the temporary file holds every byte, before it replaces the old one.
-    {"KilledWithTheTemporaryFileWritten", SavePoint::TempFileWritten, [] { raise(SIGKILL); },
-     [] {}, std::nullopt, "", Left::OldFile, 1},
+    {"KilledWithTheTemporaryFileWritten", SavePoint::TempFileWritten, [] { raise(SIGKILL); }, [] {},
+     std::nullopt, "", Left::OldFile, 1},
 };
 
 class SaveFault : public ::testing::TestWithParam<FaultCase> {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directory(kGameDir);
         WriteFileBytes(fs::path(kGameDir) / kCfg, kOldFile);
@@ -335,7 +337,8 @@ TEST_P(SaveFault, LeavesTheOldFileOrACompleteNewOne) {
     fs::current_path(game);
     HeadlessRun start = RunHeadless(KormivexMain, "'0' enter");
     EXPECT_EQ(start.status, 0);
-    EXPECT_NE(Row(start.screen, 0).find("KORMIVEX 2.99"), std::string::npos) << Row(start.screen, 0);
+    EXPECT_NE(Row(start.screen, 0).find("KORMIVEX 2.99"), std::string::npos)
+        << Row(start.screen, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, SaveFault, ::testing::ValuesIn(kFaultCases),

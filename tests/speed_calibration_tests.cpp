@@ -75,7 +75,8 @@ TEST_P(SpeedCalibration, CountsThePassesOfThreeWholeSeconds) {
     EXPECT_EQ(game.speedCount, c.speedCount);
     EXPECT_EQ(game.hour, c.hour);
     EXPECT_EQ(game.minute, c.minute);
-    EXPECT_EQ(run.f.machine.ClockUs(), (c.startUs + (c.waitReadings + c.passes) * c.stepUs) % kDayUs);
+    EXPECT_EQ(run.f.machine.ClockUs(),
+              (c.startUs + (c.waitReadings + c.passes) * c.stepUs) % kDayUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpeedCalibration, ::testing::ValuesIn(kCases),

@@ -38,6 +38,7 @@ KeyTable With(KeyTable keys, int player, int direction, uint8_t key) {
     return keys;
 }
 
+// clang-format off
 const SteeringCase kCases[] = {
     {"NoKeyChangesNothing", kDistinctKeys, {0, Up, Right, Down, Left}, "wait 1", 1,
      {0, Up, Right, Down, Left}, 'q'},
@@ -112,6 +113,7 @@ const SteeringCase kCases[] = {
     {"AltDGivesSpaceToTheNextPoll", With(kDistinctKeys, 2, Right, ' '), {0, Up, Up, Up, Up}, "x32",
      2, {0, Up, Right, Up, Up}, 32},
 };
+// clang-format on
 
 class Steering : public ::testing::TestWithParam<SteeringCase> {};
 

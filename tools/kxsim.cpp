@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--clock-step-us") {
             std::string text = value();
             auto step = ParseCount(text);
-            if (!step) Fail("--clock-step-us wants a whole number of microseconds, not '" + text + "'");
+            if (!step)
+                Fail("--clock-step-us wants a whole number of microseconds, not '" + text + "'");
             options.clockStepUs = *step;
         } else if (arg == "--snapshots") {
             snapshotDir = value();
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
     std::ofstream screens;
     if (!screensPath.empty()) {
         screens.open(screensPath, std::ios::binary | std::ios::trunc);
-        if (!screens) Fail("cannot write the screen records " + screensPath + ": " + std::strerror(errno));
+        if (!screens)
+            Fail("cannot write the screen records " + screensPath + ": " + std::strerror(errno));
         options.screens = &screens;
     }
 

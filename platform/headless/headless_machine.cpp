@@ -61,10 +61,9 @@ void HeadlessMachine::AwaitKey() {
 
 TimeOfDay HeadlessMachine::Clock() {
     uint64_t hundredths = clockUs_ / 10000;
-    TimeOfDay time{static_cast<uint16_t>(hundredths / 360000),
-                   static_cast<uint16_t>(hundredths / 6000 % 60),
-                   static_cast<uint16_t>(hundredths / 100 % 60),
-                   static_cast<uint16_t>(hundredths % 100)};
+    TimeOfDay time{
+        static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
+        static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
     clockUs_ = (clockUs_ + options_.clockStepUs) % kDayUs;
     return time;
 }

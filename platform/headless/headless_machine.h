@@ -4,8 +4,8 @@
 // the program waits on can be recorded.
 
 #include <cstdint>
-#include <string>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "platform/headless/key_script.h"
@@ -14,16 +14,16 @@
 struct HeadlessOptions {
     std::vector<ScriptItem> keys;
     uint64_t clockStartUs = 12ull * 3600 * 1000000;  // 12:00:00.00
-    uint64_t clockStepUs = 1000;                      // added by every clock reading
-    bool graphics = true;                             // false: no graphics mode can open
-    std::ostream* screens = nullptr;                  // where screen records go, if anywhere
+    uint64_t clockStepUs = 1000;                     // added by every clock reading
+    bool graphics = true;                            // false: no graphics mode can open
+    std::ostream* screens = nullptr;                 // where screen records go, if anywhere
     // Where the graphics screens go as PNG files, if anywhere: round-NNN.png each time one
     // closes, final.png for one still open when the run ends.
     std::string snapshotDir;
 };
 
 class HeadlessMachine : public Machine {
-public:
+  public:
     // The exit status of a run whose key script ran out while the program waited for a key.
     static constexpr int kScriptSpentStatus = 124;
 
@@ -43,7 +43,7 @@ public:
     // Key checks made so far that found no key.
     uint64_t IdleChecks() const { return idleChecks_; }
 
-private:
+  private:
     [[noreturn]] void EndScript();
     void DeliverKey(const ScriptItem& item);
     // A record of the text screen, if it is shown and changed since the last record.

@@ -20,12 +20,14 @@ ScriptItem Key(uint8_t ch, uint8_t scan = 0) { return {ScriptItem::Kind::Key, {c
 
 const std::map<std::string_view, ScriptItem>& NamedKeys() {
     static const std::map<std::string_view, ScriptItem> names = [] {
+        // clang-format off
         std::map<std::string_view, ScriptItem> m = {
             {"enter", Key(13)},        {"esc", Key(27)},         {"space", Key(32)},
             {"bksp", Key(8)},          {"tab", Key(9)},          {"up", Key(0, 72)},
             {"down", Key(0, 80)},      {"left", Key(0, 75)},     {"right", Key(0, 77)},
             {"break", {ScriptItem::Kind::Break, {}, 0}},
         };
+        // clang-format on
         static const char* const functionKeys[] = {"f1", "f2", "f3", "f4", "f5",
                                                    "f6", "f7", "f8", "f9", "f10"};
         for (int i = 0; i < 10; ++i) m[functionKeys[i]] = Key(0, static_cast<uint8_t>(59 + i));
@@ -59,7 +61,8 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
             size_t newline = text.find('\n', i + 1);
             if (close == std::string_view::npos || close > newline)
                 throw KeyScriptError(line, "unterminated quoted text");
-            for (size_t k = i + 1; k < close; ++k) items.push_back(Key(static_cast<uint8_t>(text[k])));
+            for (size_t k = i + 1; k < close; ++k)
+                items.push_back(Key(static_cast<uint8_t>(text[k])));
             i = close + 1;
             continue;
         }
@@ -71,8 +74,9 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
 
         if (expectWaitCount) {
             auto count = Number(token, UINT32_MAX);
-            if (!count) throw KeyScriptError(line, "wait needs a count of key checks, not '" +
-                                                       std::string(token) + "'");
+            if (!count)
+                throw KeyScriptError(
+                    line, "wait needs a count of key checks, not '" + std::string(token) + "'");
             if (*count > 0) items.push_back({ScriptItem::Kind::Wait, {}, *count});
             expectWaitCount = false;
         } else if (token == "wait") {

@@ -30,13 +30,13 @@ std::vector<ScriptItem> DecodeKeys(const uint8_t* data, size_t size);
 // inputs. A memory file system keeps the saves' fsync calls cheap. The fuzzer writes a crash
 // input while this is in force: give it an absolute -artifact_prefix.
 class InOwnDirectory {
-public:
+  public:
     InOwnDirectory();
     ~InOwnDirectory();
     InOwnDirectory(const InOwnDirectory&) = delete;
     InOwnDirectory& operator=(const InOwnDirectory&) = delete;
 
-private:
+  private:
     int previous_;
 };
 

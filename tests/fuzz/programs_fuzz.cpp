@@ -67,7 +67,13 @@ bool IsCompleteSettingsFile(const std::string& bytes) {
 
 bool IsSaveErrorStatus(int status) {
     switch (status) {
-        case 2: case 3: case 4: case 5: case 101: case 150: case 160:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 101:
+        case 150:
+        case 160:
             return true;
         default:
             return false;
@@ -149,8 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Check(report.empty(), "no run-time error report without a run-time error");
 
     if (before == Before::Directory) {
-        fuzz::Check(fs::is_directory(kSettingsFileName) && FileBytes(kInsideTheDirectory) == "inside",
-                    "a directory in place of kormivex.cfg stays as it was");
+        fuzz::Check(
+            fs::is_directory(kSettingsFileName) && FileBytes(kInsideTheDirectory) == "inside",
+            "a directory in place of kormivex.cfg stays as it was");
     } else {
         const std::optional<std::string> now = FileBytes(kSettingsFileName);
         if (game)
@@ -160,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         "kormivex.cfg is the old file or a complete new one");
     }
     if (before == Before::FileAndStaleTemporaryFile)
-        fuzz::Check(FileBytes(kStaleTemporaryFile) == "stale", "a stale temporary file is left alone");
+        fuzz::Check(FileBytes(kStaleTemporaryFile) == "stale",
+                    "a stale temporary file is left alone");
     fuzz::Check(NoOtherFileIsLeft(before), "no temporary file is left behind");
     return 0;
 }

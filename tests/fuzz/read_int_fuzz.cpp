@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         "error 106 is reported as such");
             break;
         case HeadlessMachine::kScriptSpentStatus:
-            fuzz::Check(machine.ScriptSpent() && report.empty(), "124 only when the script is spent");
+            fuzz::Check(machine.ScriptSpent() && report.empty(),
+                        "124 only when the script is spent");
             break;
         case 255:
             fuzz::Check(report.empty(), "the break key reports no run-time error");
