@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/screen_picture.h"
+#include "platform/screen_picture.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/video.h"
 

@@ -1,11 +1,11 @@
-// The window's picture: the text screen drawn with its font and colours, the framebuffer
+// The monitor's picture: the text screen drawn with its font and colours, the framebuffer
 // through its palette, the blinking cursor, and where the picture lands in the window.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/sdl/screen_picture.h"
+#include "platform/screen_picture.h"
 
 namespace {
 
