@@ -136,7 +136,7 @@ class EventPump {
 
 }  // namespace
 
-int RunInWindow(const char* programName, ProgramBody body) {
+int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& options) {
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     SdlVideoSession session;
     if (!session.open()) return NoWindow(programName, SDL_GetError());
@@ -146,6 +146,7 @@ int RunInWindow(const char* programName, ProgramBody body) {
     std::string error;
     std::unique_ptr<WindowScreen> screen = WindowScreen::Open(programName, error);
     if (!screen) return NoWindow(programName, error);
+    if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 
     const Uint32 programEndedEvent = SDL_RegisterEvents(1);

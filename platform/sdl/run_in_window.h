@@ -4,8 +4,14 @@
 
 #include "platform/program.h"
 
+// How the window shows the program; chosen on the command line.
+struct WindowOptions {
+    bool fullscreen = false;      // start in full screen (Alt+Enter still switches)
+    bool integerScaling = false;  // whole-factor scaling only, black around
+};
+
 // Opens a window titled `programName`, runs `body` on it and gives the program's exit status
 // once the window has shown its last screen. Closing the window (or SIGINT, SIGTERM) ends the
 // process at once with status 255. With no display to open a window on: a message on stderr
 // and status 1.
-int RunInWindow(const char* programName, ProgramBody body);
+int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& options = {});
