@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -113,20 +114,17 @@ void Dos::ReadLine() {
                 for (; length > 0; --length) Echo("\b \b");
                 break;
             case 4:  // Ctrl-D: one byte of the previous line
-                if (length < previousLength_) {
-                    Echo(std::string_view(reinterpret_cast<char*>(&line_[length]), 1));
-                    ++length;
-                }
+                if (length < previousLength_) TypeRecalled(length);
                 break;
             case 6:  // Ctrl-F: the rest of the previous line
-                for (; length < previousLength_; ++length)
-                    Echo(std::string_view(reinterpret_cast<char*>(&line_[length]), 1));
+                while (length < previousLength_) TypeRecalled(length);
                 break;
             case 13:
                 Echo("\r\n");
+                std::copy_n(line_.begin(), length, previousLine_.begin());
+                previousLength_ = length;
                 line_[length] = 13;
                 line_[length + 1] = 10;
-                previousLength_ = length;
                 lineEnd_ = length + 2;
                 linePos_ = 0;
                 return;
@@ -136,6 +134,12 @@ void Dos::ReadLine() {
                 Echo(std::string_view(reinterpret_cast<char*>(&key.ch), 1));
         }
     }
+}
+
+void Dos::TypeRecalled(int& length) {
+    line_[length] = previousLine_[length];
+    Echo(std::string_view(reinterpret_cast<char*>(&line_[length]), 1));
+    ++length;
 }
 
 int16_t Dos::ReadInt() {

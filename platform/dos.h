@@ -86,6 +86,8 @@ class Dos {
     // The next BIOS key word for the line input, waiting if none.
     BiosKey ReadBiosKey();
     void ReadLine();
+    // Ctrl-D: the previous line's byte at `length` is typed into the line being read.
+    void TypeRecalled(int& length);
     void Echo(std::string_view bytes) { WriteRaw(bytes); }
 
     Machine& machine_;
@@ -95,9 +97,11 @@ class Dos {
     std::optional<uint8_t> heldScan_;
 
     // The line input's buffer: the line being read, ended by CR LF, and how far the input
-    // has read into it. Its bytes outlive a line so Ctrl-D and Ctrl-F can bring them back.
+    // has read into it.
     std::array<uint8_t, kLineMax + 2> line_{};
     int lineEnd_ = 0;
     int linePos_ = 0;
+    // The last line entered, kept apart from the one being typed, for Ctrl-D and Ctrl-F.
+    std::array<uint8_t, kLineMax> previousLine_{};
     int previousLength_ = 0;
 };

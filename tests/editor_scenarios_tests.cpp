@@ -173,6 +173,20 @@ TEST_F(Kxcfg, AnAnswerThatIsNoMenuChoiceWritesOnlyThePromptAgain) {
     }
 }
 
+TEST_F(Kxcfg, CtrlFAfterAnEraseBringsBackTheLastAnswerEntered) {
+    const std::string answered = std::string(kMenuPrompt) + "7";
+    for (const char* erased : {"'x' bksp", "'1234' bksp bksp bksp bksp"}) {
+        SCOPED_TRACE(erased);
+        GivenFile(kFile);
+        HeadlessRun run = Run("'7' enter " + std::string(erased) + " 6 enter wait 1 '9' enter");
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].heading, Heading(1, "wait", 19, 19));
+        EXPECT_EQ(records[0].rows, Screen(kMenu, {answered, answered, kMenuPrompt}));
+        EXPECT_EQ(File(), kFile);
+    }
+}
+
 TEST_F(Kxcfg, AnswersOneToFourCaptureThatPlayersKeys) {
     for (int player = 1; player <= 4; ++player) {
         SCOPED_TRACE(player);

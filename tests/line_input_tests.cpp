@@ -198,6 +198,14 @@ TEST(IntegerLineInput, CtrlDAndCtrlFBringBackThePreviousLine) {
         {"Ctrl-F brings back what followed the number", "1 -2", "6 enter", 1, "1 -2"},
         {"Ctrl-D after Ctrl-F: nothing more", "12", "6 4 4 '5' enter", 125, "125"},
         {"Ctrl-D past the end: nothing", "7", "4 4 4 '5' enter", 75, "75"},
+        // What is typed and erased in the new line leaves the previous one as it was.
+        {"Ctrl-F after a byte typed and erased", "7", "'x' bksp 6 enter", 7, "7"},
+        {"Ctrl-F after four bytes typed and erased", "7", "'1234' bksp bksp bksp bksp 6 enter", 7,
+         "7"},
+        {"Ctrl-D after a byte typed and erased", "56", "'9' bksp 4 enter", 5, "5"},
+        {"Ctrl-F after Esc", "123", "'99' esc 6 enter", 123, "123"},
+        {"Ctrl-F over a byte typed in its place", "123", "'9' 6 enter", 923, "923"},
+        {"Ctrl-F, all erased, Ctrl-F again", "12", "6 bksp bksp 6 enter", 12, "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,6 +215,13 @@ TEST(IntegerLineInput, CtrlDAndCtrlFBringBackThePreviousLine) {
         EXPECT_EQ(reading.values[1], c.value);
         EXPECT_EQ(Row(reading.run.screen, 1), c.shown);
     }
+}
+
+TEST(IntegerLineInput, CtrlFBringsBackTheLastLineEnteredNotAnOlderOne) {
+    // The third line: Ctrl-F gives "4", and nothing of the longer "123" before it.
+    Reading reading = ReadInts(Typed("123") + Typed("4") + "6 '5' enter", 3);
+    EXPECT_EQ(reading.values, (std::vector<int16_t>{123, 4, 45}));
+    EXPECT_EQ(Row(reading.run.screen, 2), "45");
 }
 
 TEST(IntegerLineInput, CtrlDAndCtrlFBringBackNothingBeforeTheFirstLine) {
