@@ -45,8 +45,8 @@ void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font
     for (int row = 0; row < TextScreen::kRows; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
             const TextCell& cell = text.At(row, column);
-            const uint32_t fg = kTextColours[cell.attr & 0x0F];
-            const uint32_t bg = kTextColours[cell.attr >> 4];
+            const uint32_t fg = kStandardColors[cell.attr & 0x0F];
+            const uint32_t bg = kStandardColors[cell.attr >> 4];
             const uint8_t* glyph = &font[cell.ch * kGlyphHeight];
             uint32_t* cellOut = &out[(row * kGlyphHeight) * stride + column * kGlyphWidth];
             for (int y = 0; y < kGlyphHeight; ++y) {
@@ -60,16 +60,16 @@ void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font
     if (!cursorLit || row < 0 || row >= TextScreen::kRows || column < 0 ||
         column >= TextScreen::kColumns)
         return;
-    const uint32_t colour = kTextColours[text.At(row, column).attr & 0x0F];
+    const uint32_t color = kStandardColors[text.At(row, column).attr & 0x0F];
     for (int y = kCursorTopRow; y <= kCursorBottomRow; ++y) {
         uint32_t* line = &out[(row * kGlyphHeight + y) * stride + column * kGlyphWidth];
-        std::fill(line, line + kGlyphWidth, colour);
+        std::fill(line, line + kGlyphWidth, color);
     }
 }
 
 void DrawFramebuffer(const Framebuffer& graphics, std::span<uint32_t> out) {
-    std::array<uint32_t, 256> colours;
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = graphics.palette[i] & 0xFFFFFF;
+    std::array<uint32_t, 256> colors;
+    for (size_t i = 0; i < colors.size(); ++i) colors[i] = graphics.palette[i] & 0xFFFFFF;
     const size_t count = std::min(out.size(), graphics.pixels.size());
-    for (size_t i = 0; i < count; ++i) out[i] = colours[graphics.pixels[i]];
+    for (size_t i = 0; i < count; ++i) out[i] = colors[graphics.pixels[i]];
 }

@@ -25,12 +25,6 @@ struct PixelRect {
     friend bool operator==(PixelRect, PixelRect) = default;
 };
 
-// The 16 colours of the VGA's text attributes, 0xRRGGBB.
-inline constexpr std::array<uint32_t, 16> kTextColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
 // The text screen's picture: 80x25 cells of 8x16 pixels.

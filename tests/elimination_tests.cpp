@@ -51,7 +51,7 @@ void SetUpFourRiders(GameFixture& f, const char* modeName) {
 
 class Elimination : public ::testing::TestWithParam<LabelCase> {};
 
-TEST_P(Elimination, DrawsTheLabelInThePlayersColourAtItsPlace) {
+TEST_P(Elimination, DrawsTheLabelInThePlayersColorAtItsPlace) {
     const LabelCase& c = GetParam();
     for (int v = 1; v <= 4; ++v) {
         SCOPED_TRACE("player " + std::to_string(v));
@@ -152,7 +152,7 @@ TEST(EliminationState, OnlyThePlayersInTheGameAreCounted) {
     EXPECT_EQ(f.game.aliveCount, 1);
 }
 
-TEST(EliminationState, TheDrawingColourIsRestoredAfterTheLabel) {
+TEST(EliminationState, TheDrawingColorIsRestoredAfterTheLabel) {
     for (int before : {15, 7, 0}) {
         SCOPED_TRACE("colour " + std::to_string(before));
         GameFixture f;
@@ -165,7 +165,7 @@ TEST(EliminationState, TheDrawingColourIsRestoredAfterTheLabel) {
     }
 }
 
-TEST(EliminationState, TheColourIsRestoredIn800ModeToo) {
+TEST(EliminationState, TheColorIsRestoredIn800ModeToo) {
     GameFixture f;
     SetUpFourRiders(f, "800");
     EliminatePlayer(f.game, 4);

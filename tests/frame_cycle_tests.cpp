@@ -42,7 +42,7 @@ struct Frames : GameFixture {
     }
 };
 
-TEST(Frame, EachRiderMovesOneStepAndDrawsItsTrailInItsColour) {
+TEST(Frame, EachRiderMovesOneStepAndDrawsItsTrailInItsColor) {
     struct Case {
         Direction dir;
         int16_t x, y;  // where it goes from (100, 100)
@@ -107,7 +107,7 @@ TEST(Frame, OnlyThePlayersOfTheGameRide) {
     EXPECT_EQ(f.Pixel(300, 99), 0);
 }
 
-TEST(Frame, ARiderIntoAColouredPixelIsEliminatedAndLeavesItsColourThere) {
+TEST(Frame, ARiderIntoAColoredPixelIsEliminatedAndLeavesItsColorThere) {
     Frames f(3);
     f.Ride(1, 100, 100, Up);
     f.Ride(2, 200, 100, Up);
@@ -212,7 +212,7 @@ TEST(Frame, ThePlayerLeftRidingOverAnObstacleCrashesOnTheNextOne) {
     EXPECT_TRUE(f.ResultsShown());
 }
 
-TEST(Frame, RidersMeetingAtARightAngleBothRideOnAndTheHigherNumberedColourShows) {
+TEST(Frame, RidersMeetingAtARightAngleBothRideOnAndTheHigherNumberedColorShows) {
     struct Case {
         const char* what;
         Direction dir1, dir2;

@@ -29,7 +29,7 @@ const ModeCase kModes[] = {
 
 class GraphModes : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(GraphModes, InitGraphOpensABlackScreenOfTheModeDrawingInItsHighestColour) {
+TEST_P(GraphModes, InitGraphOpensABlackScreenOfTheModeDrawingInItsHighestColor) {
     const ModeCase& m = GetParam();
     GameFixture f;
     int16_t driver = m.userDriver ? f.graph.InstallUserDriver("bgi256") : m.driver;
@@ -53,7 +53,7 @@ TEST_P(GraphModes, InitGraphOpensABlackScreenOfTheModeDrawingInItsHighestColour)
     EXPECT_EQ(f.Pixel(11, 10), m.maxColor);
 }
 
-TEST_P(GraphModes, GetPixelOffTheScreenGivesTheHighestColourNumber) {
+TEST_P(GraphModes, GetPixelOffTheScreenGivesTheHighestColorNumber) {
     const ModeCase& m = GetParam();
     GameFixture f;
     int16_t driver = m.userDriver ? f.graph.InstallUserDriver("bgi256") : m.driver;
@@ -217,7 +217,7 @@ TEST(Graph, LineLeavesOutWhatIsOffTheScreen) {
     EXPECT_EQ(LitPixels(f), expected);
 }
 
-TEST(Graph, SetColorChangesTheColourOfWhatIsDrawnNext) {
+TEST(Graph, SetColorChangesTheColorOfWhatIsDrawnNext) {
     GameFixture f;
     f.OpenVga();
     f.graph.SetColor(2);

@@ -71,7 +71,7 @@ uint32_t PixelAt(const std::vector<uint32_t>& pixels, int x, int y) {
     return pixels[static_cast<size_t>(y) * kTextPicture.width + x];
 }
 
-TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColours) {
+TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColors) {
     TextScreen text;
     text.Clear(0x07);
     text.At(2, 3) = {'A', 0x1E};  // yellow on blue
@@ -88,20 +88,20 @@ TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColours) {
     EXPECT_EQ(PixelAt(pixels, x - 1, y + 15), 0x000000u);
 
     // Every one of the 16 colours, as foreground and as background.
-    for (int colour = 0; colour < 16; ++colour) {
-        text.At(0, colour) = {'A', static_cast<uint8_t>(colour)};
-        text.At(1, colour) = {' ', static_cast<uint8_t>(colour << 4)};
+    for (int color = 0; color < 16; ++color) {
+        text.At(0, color) = {'A', static_cast<uint8_t>(color)};
+        text.At(1, color) = {' ', static_cast<uint8_t>(color << 4)};
     }
     DrawTextScreen(text, false, font, pixels);
-    for (int colour = 0; colour < 16; ++colour) {
-        EXPECT_EQ(PixelAt(pixels, colour * 8, 0), kTextColours[colour]) << colour;
-        EXPECT_EQ(PixelAt(pixels, colour * 8 + 4, 16 + 8), kTextColours[colour]) << colour;
+    for (int color = 0; color < 16; ++color) {
+        EXPECT_EQ(PixelAt(pixels, color * 8, 0), kStandardColors[color]) << color;
+        EXPECT_EQ(PixelAt(pixels, color * 8 + 4, 16 + 8), kStandardColors[color]) << color;
     }
-    EXPECT_EQ(kTextColours[6], 0xAA5500u);  // brown, not dark yellow
-    EXPECT_EQ(kTextColours[8], 0x555555u);
+    EXPECT_EQ(kStandardColors[6], 0xAA5500u);  // brown, not dark yellow
+    EXPECT_EQ(kStandardColors[8], 0x555555u);
 }
 
-TEST(ScreenPicture, TheCursorLightsTwoRowsInTheColourOfItsCell) {
+TEST(ScreenPicture, TheCursorLightsTwoRowsInTheColorOfItsCell) {
     TextScreen text;
     text.Clear(0x40);           // black on red: the cursor must not take the background
     text.Write('x', 0x4A);      // the cursor moves on to row 0, column 1

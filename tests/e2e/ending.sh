@@ -24,7 +24,7 @@ start_kxcfg() {
     e2e_wait_window kxcfg
     for _ in $(seq 50); do
         e2e_shot "$shot"
-        [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
+        [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
         sleep 0.1
     done
     e2e_abort "kxcfg showed no text"

@@ -33,18 +33,18 @@ start_game() {
     local asked=0
     for _ in $(seq 150); do
         e2e_shot "$shot"
-        asked=$(e2e_count_colour "$shot" 640 400 0 64 640 16 AAAAAA)
+        asked=$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)
         [ "$asked" -gt 0 ] && break
         sleep 0.1
     done
     [ "$asked" -gt 0 ] || e2e_abort "the game never asked for the number of players"
     e2e_keys "$1" Return
     # The round opens the graphics screen in the same window.
-    e2e_wait_colour "$shot" $picture_width $picture_height 4 4 FFFFFF 10 ||
+    e2e_wait_color "$shot" $picture_width $picture_height 4 4 FFFFFF 10 ||
         e2e_abort "no round's border at (4,4) in mode $mode"
 }
 
-at() { e2e_colour_at "$shot" $picture_width $picture_height "$1" "$2"; }
+at() { e2e_color_at "$shot" $picture_width $picture_height "$1" "$2"; }
 
 # The round's border in white (15): x=4 and x=width-4 from y=4 to height-19, and y=4 and
 # y=height-19 between them; black on either side of it.
@@ -84,8 +84,8 @@ e2e_keys a
 ended=no
 for _ in $(seq 100); do
     e2e_shot "$shot"
-    if [ "$(e2e_colour_at "$shot" 640 480 4 4)" != FFFFFF ] &&
-        [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ]; then
+    if [ "$(e2e_color_at "$shot" 640 480 4 4)" != FFFFFF ] &&
+        [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ]; then
         ended=yes
         break
     fi
@@ -114,8 +114,8 @@ e2e_keys a
 # "1 RIP" in player 1's green at (139,463), under the border, and nothing else there.
 label() {
     local green black from to
-    green=$(e2e_count_colour "$shot" 640 480 139 463 40 14 00AA00)
-    black=$(e2e_count_colour "$shot" 640 480 139 463 40 14 000000)
+    green=$(e2e_count_color "$shot" 640 480 139 463 40 14 00AA00)
+    black=$(e2e_count_color "$shot" 640 480 139 463 40 14 000000)
     from=$(e2e_map 640 480 139 463)
     to=$(e2e_map 640 480 178 476)
     e2e_expect_at_least "'1 RIP' in green at (139,463) (pixels)" 40 "$green"

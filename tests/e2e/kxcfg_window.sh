@@ -21,8 +21,8 @@ e2e_expect "window size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
 shot=$E2E_TMP/shot.png
 missing_file_screen() {
     e2e_expect_at_least "missing-file message on row 0 (light grey pixels)" 500 \
-        "$(e2e_count_colour "$shot" 640 400 0 0 416 16 AAAAAA)"
-    e2e_expect "last row blank" 0 "$(e2e_count_colour "$shot" 640 400 0 384 640 16 AAAAAA)"
+        "$(e2e_count_color "$shot" 640 400 0 0 416 16 AAAAAA)"
+    e2e_expect "last row blank" 0 "$(e2e_count_color "$shot" 640 400 0 384 640 16 AAAAAA)"
 }
 e2e_until 10 "$shot" missing_file_screen
 
@@ -33,7 +33,7 @@ e2e_measure_window
 e2e_expect "resized window" "1000x700" "${E2E_WIDTH}x${E2E_HEIGHT}"
 smaller_window() {
     e2e_expect_at_least "row 0 where the smaller window shows it (light grey pixels)" 250 \
-        "$(e2e_count_colour "$shot" 640 400 0 0 416 16 AAAAAA)"
+        "$(e2e_count_color "$shot" 640 400 0 0 416 16 AAAAAA)"
     e2e_expect "black left of the centred picture (colours seen)" 1 \
         "$(convert "$shot" -crop 180x700+0+0 +repage -format %c histogram:info: | wc -l)"
 }
@@ -44,8 +44,8 @@ e2e_measure_window
 
 # The menu's prompt "Escolha (1-5,9,0):" is on row 16; the answer is echoed after it, in the
 # cell at column 18 (its glyph rows only: the cursor blinks below them).
-prompt_lit() { e2e_count_colour "$shot" 640 400 0 256 144 16 AAAAAA; }
-answer_lit() { e2e_count_colour "$shot" 640 400 144 256 8 12 AAAAAA; }
+prompt_lit() { e2e_count_color "$shot" 640 400 0 256 144 16 AAAAAA; }
+answer_lit() { e2e_count_color "$shot" 640 400 144 256 8 12 AAAAAA; }
 answer_echoed() {
     e2e_expect_at_least "menu prompt shown (light grey pixels)" 1 "$(prompt_lit)"
     e2e_expect_at_least "answer echoed after the prompt (light grey pixels)" 1 "$(answer_lit)"

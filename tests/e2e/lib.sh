@@ -181,16 +181,16 @@ e2e_map() {
          "$(((E2E_HEIGHT - sh * scale) / 2 + (2 * y + 1) * sh * scale / (2 * ph)))"
 }
 
-# e2e_colour_at SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y: the colour (RRGGBB) shown there.
-e2e_colour_at() {
+# e2e_color_at SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y: the colour (RRGGBB) shown there.
+e2e_color_at() {
     local at
     at=$(e2e_map "$2" "$3" "$4" "$5")
     convert "$1" -format "%[hex:p{${at% *},${at#* }}]" info:
 }
 
-# e2e_count_colour SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y W H RRGGBB: how many window pixels
+# e2e_count_color SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y W H RRGGBB: how many window pixels
 # of that colour show the picture's rectangle (X, Y, W, H).
-e2e_count_colour() {
+e2e_count_color() {
     local from to
     from=$(e2e_map "$2" "$3" "$4" "$5")
     to=$(e2e_map "$2" "$3" $(($4 + $6 - 1)) $(($5 + $7 - 1)))
@@ -200,13 +200,13 @@ e2e_count_colour() {
         awk -v c="#$8" 'toupper($3) == toupper(c) { n += $1 } END { print n + 0 }'
 }
 
-# e2e_wait_colour SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y RRGGBB SECONDS: takes screenshots
+# e2e_wait_color SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y RRGGBB SECONDS: takes screenshots
 # until that pixel shows that colour; false if it never does.
-e2e_wait_colour() {
+e2e_wait_color() {
     local deadline=$((SECONDS + $7))
     while [ $SECONDS -lt "$deadline" ]; do
         e2e_shot "$1"
-        [ "$(e2e_colour_at "$1" "$2" "$3" "$4" "$5")" = "$6" ] && return 0
+        [ "$(e2e_color_at "$1" "$2" "$3" "$4" "$5")" = "$6" ] && return 0
         kill -0 "$E2E_PID" 2>/dev/null || return 1
         sleep 0.1
     done
