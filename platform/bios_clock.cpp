@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
-
 // Microseconds since local midnight.
 uint64_t LocalMicros() {
     auto now = std::chrono::system_clock::now();
@@ -29,10 +27,7 @@ uint32_t TicksAt(uint64_t micros) {
 }
 
 TimeOfDay TicksToTimeOfDay(uint32_t ticks) {
-    uint64_t hundredths = static_cast<uint64_t>(ticks) * kCountsPerTick * 100 / kTimerHz;
-    return {static_cast<uint16_t>(hundredths / 360000),
-            static_cast<uint16_t>(hundredths / 6000 % 60),
-            static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
+    return TimeOfDayAt(static_cast<uint64_t>(ticks) * kCountsPerTick * 100 / kTimerHz);
 }
 
 BiosTickClock::BiosTickClock() : ticks_(TicksAt(LocalMicros())), thread_([this] { Run(); }) {}

@@ -6,14 +6,8 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
+#include "platform/time_of_day.h"
 #include "platform/video.h"
-
-struct TimeOfDay {
-    uint16_t hour = 0;
-    uint16_t minute = 0;
-    uint16_t second = 0;
-    uint16_t hundredths = 0;
-};
 
 class Machine {
   public:

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/time_of_day.h"
 #include "tests/game_fixture.h"
 
 namespace {
 
 constexpr uint64_t kSecondUs = 1000000;
-constexpr uint64_t kDayUs = 24 * 3600 * kSecondUs;
 
 constexpr uint64_t At(uint64_t hour, uint64_t minute, uint64_t second, uint64_t us = 0) {
     return ((hour * 60 + minute) * 60 + second) * kSecondUs + us;
@@ -76,7 +76,7 @@ TEST_P(SpeedCalibration, CountsThePassesOfThreeWholeSeconds) {
     EXPECT_EQ(game.hour, c.hour);
     EXPECT_EQ(game.minute, c.minute);
     EXPECT_EQ(run.f.machine.ClockUs(),
-              (c.startUs + (c.waitReadings + c.passes) * c.stepUs) % kDayUs);
+              (c.startUs + (c.waitReadings + c.passes) * c.stepUs) % kMicrosPerDay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpeedCalibration, ::testing::ValuesIn(kCases),

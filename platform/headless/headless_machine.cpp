@@ -7,12 +7,8 @@
 #include "platform/headless/png_writer.h"
 #include "platform/headless/screen_record.h"
 
-namespace {
-constexpr uint64_t kDayUs = 24ull * 3600 * 1000000;
-}
-
 HeadlessMachine::HeadlessMachine(HeadlessOptions options)
-    : options_(std::move(options)), clockUs_(options_.clockStartUs % kDayUs) {}
+    : options_(std::move(options)), clockUs_(options_.clockStartUs % kMicrosPerDay) {}
 
 void HeadlessMachine::EndScript() {
     scriptSpent_ = true;
@@ -60,15 +56,12 @@ void HeadlessMachine::AwaitKey() {
 }
 
 TimeOfDay HeadlessMachine::Clock() {
-    uint64_t hundredths = clockUs_ / 10000;
-    TimeOfDay time{
-        static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
-        static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
-    clockUs_ = (clockUs_ + options_.clockStepUs) % kDayUs;
+    TimeOfDay time = TimeOfDayAt(clockUs_ / 10000);
+    clockUs_ = (clockUs_ + options_.clockStepUs) % kMicrosPerDay;
     return time;
 }
 
-void HeadlessMachine::Sleep(uint16_t ms) { clockUs_ = (clockUs_ + ms * 1000ull) % kDayUs; }
+void HeadlessMachine::Sleep(uint16_t ms) { clockUs_ = (clockUs_ + ms * 1000ull) % kMicrosPerDay; }
 
 void HeadlessMachine::Snapshot(const std::string& name) {
     auto lock = video.Lock();
