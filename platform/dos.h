@@ -12,11 +12,6 @@
 
 #include "platform/machine.h"
 
-// Thrown by every way a program ends; RunProgram catches it.
-struct ProgramEnd {
-    int status;
-};
-
 class Dos {
   public:
     // Console set-up: 80x25 text in light grey on black, break key armed. The run-time error

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/time_of_day.h"
 #include "platform/video.h"
 
@@ -21,6 +22,7 @@ class Machine {
     // The program looked at the keyboard and found the buffer empty. Never waits.
     virtual void KeyboardIdle() = 0;
     // The program needs a key and the buffer is empty: returns once a key (or a break) is in.
+    // Either of these two may instead end the program by throwing ProgramEnd.
     virtual void AwaitKey() = 0;
     virtual TimeOfDay Clock() = 0;
     virtual void Sleep(uint16_t ms) = 0;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/dos.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/screen_record.h"
 
