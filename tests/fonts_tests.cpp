@@ -90,7 +90,7 @@ TEST(Vga8x16, ShadesDarkenFromLightToFullBlock) {
 
 struct HalfBlockCase {
     int code;
-    uint8_t upper_rows, lower_rows;  // the row pattern of rows 0..7 and of rows 8..15
+    uint8_t upperRows, lowerRows;  // the row pattern of rows 0..7 and of rows 8..15
 };
 
 const HalfBlockCase kHalfBlocks[] = {
@@ -104,7 +104,7 @@ TEST(Vga8x16, HalfBlocksFillTheirHalfOfTheCell) {
     for (const HalfBlockCase& c : kHalfBlocks) {
         const Rows16 rows = Glyph16(c.code);
         for (int row = 0; row < 16; ++row) {
-            EXPECT_EQ(rows[row], row < 8 ? c.upper_rows : c.lower_rows)
+            EXPECT_EQ(rows[row], row < 8 ? c.upperRows : c.lowerRows)
                 << "code 0x" << std::hex << c.code << " row " << std::dec << row;
         }
     }
@@ -212,12 +212,12 @@ TEST(StrokedFont, PlayerLabelsFitUnderTheirTopRowAndBesideTheNextLabel) {
 }
 
 TEST(StrokedFont, StrokesStayWithinTheReportedWidthAndHeight) {
-    const std::string all_printable = [] {
+    const std::string allPrintable = [] {
         std::string s;
         for (char c = 32; c <= 126; ++c) s += c;
         return s;
     }();
-    for (const std::string& text : {all_printable, std::string("gjpqy"), std::string("W")}) {
+    for (const std::string& text : {allPrintable, std::string("gjpqy"), std::string("W")}) {
         for (int size : {1, 4, 9}) {
             SCOPED_TRACE(testing::Message() << text << " at size " << size);
             const Drawn drawn = Draw(text, size);
@@ -232,12 +232,12 @@ TEST(StrokedFont, StrokesStayWithinTheReportedWidthAndHeight) {
 }
 
 TEST(StrokedFont, BlanksAndUnprintableCharactersDrawNothingButAdvance) {
-    const int blank_width = Draw(" ", 4).width;
-    EXPECT_GT(blank_width, 0);
+    const int blankWidth = Draw(" ", 4).width;
+    EXPECT_GT(blankWidth, 0);
     for (const char* text : {" ", "\x01", "\x7F", "\x80", "\xFF"}) {
         const Drawn drawn = Draw(text, 4);
         EXPECT_TRUE(drawn.strokes.empty()) << "code " << static_cast<int>(text[0]);
-        EXPECT_EQ(drawn.width, blank_width) << "code " << static_cast<int>(text[0]);
+        EXPECT_EQ(drawn.width, blankWidth) << "code " << static_cast<int>(text[0]);
     }
     EXPECT_EQ(Draw("", 4).width, 0);
     EXPECT_EQ(Draw("A\x01"

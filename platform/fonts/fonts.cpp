@@ -23,7 +23,7 @@ int StrokedTextWidth(std::string_view text, int size) {
 
 int StrokedTextHeight(int size) {
     const detail::StrokeMetrics& m = detail::kStrokeMetrics;
-    return detail::StrokeUnitsToPixels(m.lowest - m.cap_top, size) + 1;
+    return detail::StrokeUnitsToPixels(m.lowest - m.capTop, size) + 1;
 }
 
 }  // namespace fonts

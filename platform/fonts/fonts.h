@@ -17,8 +17,9 @@ const std::array<uint8_t, 256 * 16>& Vga8x16();
 
 // Scale of the stroked font: at size 4 the capitals are this many pixels from their top (row 0)
 // to the baseline, so they fill rows 0..9, descenders reach row 12, and "4 RIP" is 37 pixels
-// wide. A label has 14 rows from its top row to the bottom of the screen in every mode (y 336 of
-// 350, 463 of 480, 580 of 600) and the next label starts 139 pixels to the right: both fit.
+// wide. A label's top row is 14, 17 and 20 rows above the bottom of the screen in the three
+// modes (y 336 of 350, 463 of 480, 580 of 600), and the next label starts 139 pixels (174 in
+// 800x600) to the right: it fits both ways.
 // Other sizes scale linearly from this.
 inline constexpr int kStrokedCapHeightAtSize4 = 9;
 
@@ -48,7 +49,7 @@ struct StrokeGlyph {
     uint16_t first, count;  // its segments in kStrokeSegments
 };
 struct StrokeMetrics {
-    int cap_top, baseline, lowest;  // y of the capitals' top, the baseline, the lowest descender
+    int capTop, baseline, lowest;  // y of the capitals' top, the baseline, the lowest descender
 };
 extern const std::array<StrokeGlyph, 95> kStrokeGlyphs;
 extern const StrokeSegment kStrokeSegments[];
@@ -56,9 +57,9 @@ extern const StrokeMetrics kStrokeMetrics;
 
 // Font units to pixels at `size`, rounded to nearest.
 inline int StrokeUnitsToPixels(int units, int size) {
-    const int size_units = size < 1 ? 1 : size;
-    const long numerator = 2L * units * size_units * kStrokedCapHeightAtSize4;
-    const long denominator = 2L * (kStrokeMetrics.baseline - kStrokeMetrics.cap_top) * 4;
+    const int clampedSize = size < 1 ? 1 : size;
+    const long numerator = 2L * units * clampedSize * kStrokedCapHeightAtSize4;
+    const long denominator = 2L * (kStrokeMetrics.baseline - kStrokeMetrics.capTop) * 4;
     const long shifted = numerator + denominator / 2;
     return static_cast<int>(shifted >= 0 ? shifted / denominator
                                          : -((-shifted + denominator - 1) / denominator));
@@ -74,7 +75,7 @@ inline const StrokeGlyph& StrokeGlyphOf(char c) {
 template <class LineFn>
 int ForEachStroke(std::string_view text, int size, LineFn&& line) {
     using detail::StrokeUnitsToPixels;
-    const int top = detail::kStrokeMetrics.cap_top;
+    const int top = detail::kStrokeMetrics.capTop;
     int pen = 0;  // font units from the text's left edge
     for (const char c : text) {
         const detail::StrokeGlyph& glyph = detail::StrokeGlyphOf(c);

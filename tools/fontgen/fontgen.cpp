@@ -36,30 +36,30 @@ std::string Describe(int byte, char32_t character) {
 
 struct TextFont {
     std::array<uint8_t, 256 * 16> table{};
-    std::vector<std::string> lacking;    // bytes whose character the font lacks: we drew them
-    std::vector<std::string> stand_ins;  // bytes the font shows as another one: we drew them
+    std::vector<std::string> lacking;   // bytes whose character the font lacks: we drew them
+    std::vector<std::string> standIns;  // bytes the font shows as another one: we drew them
 };
 
 TextFont ArrangeTextFont(const ConsoleFont& font, const std::string& path) {
     TextFont out;
-    auto is_cp437 = [](char32_t c) {
+    auto isCp437 = [](char32_t c) {
         return std::find(cp437::kUnicode.begin() + 1, cp437::kUnicode.end(), c) !=
                cp437::kUnicode.end();
     };
     for (int byte = 1; byte < 256; ++byte) {
         const char32_t character = cp437::kUnicode[byte];
-        const auto found = font.glyph_of.find(character);
+        const auto found = font.glyphOf.find(character);
         // A glyph drawn for another code page 437 character only stands in for this one (the
         // no-break space is meant to look like the space).
-        const bool stand_in = found != font.glyph_of.end() &&
-                              font.drawn_for[found->second] != character &&
-                              is_cp437(font.drawn_for[found->second]) && character != U'\u00A0';
+        const bool standIn = found != font.glyphOf.end() &&
+                             font.drawnFor[found->second] != character &&
+                             isCp437(font.drawnFor[found->second]) && character != U'\u00A0';
         Glyph16 glyph{};
-        if (found != font.glyph_of.end() && !stand_in) {
+        if (found != font.glyphOf.end() && !standIn) {
             glyph = font.glyphs[found->second];
         } else if (auto own = OwnGlyph(character)) {
             glyph = *own;
-            (stand_in ? out.stand_ins : out.lacking).push_back(Describe(byte, character));
+            (standIn ? out.standIns : out.lacking).push_back(Describe(byte, character));
         } else {
             throw FontError{path + " has no glyph of its own for code page 437 byte " +
                             Describe(byte, character) +
@@ -79,7 +79,7 @@ TextFont ArrangeTextFont(const ConsoleFont& font, const std::string& path) {
 struct StrokeFont {
     std::vector<std::string> glyphs;    // initialisers of detail::StrokeGlyph
     std::vector<std::string> segments;  // initialisers of detail::StrokeSegment
-    int cap_top = 0, baseline = 0, lowest = 0;
+    int capTop = 0, baseline = 0, lowest = 0;
 };
 
 StrokeFont ArrangeStrokeFont(const std::vector<HersheyGlyph>& font, const std::string& path) {
@@ -112,30 +112,30 @@ StrokeFont ArrangeStrokeFont(const std::vector<HersheyGlyph>& font, const std::s
     }
     // The capital H spans the capitals' height: its top and its baseline.
     const HersheyGlyph& h = font['H' - 32];
-    out.cap_top = 1000;
+    out.capTop = 1000;
     out.baseline = -1000;
     for (const auto& stroke : h.strokes) {
         for (const auto& [x, y] : stroke) {
-            out.cap_top = std::min(out.cap_top, y);
+            out.capTop = std::min(out.capTop, y);
             out.baseline = std::max(out.baseline, y);
         }
     }
-    if (out.baseline <= out.cap_top) throw FontError{path + ": the glyph H has no height"};
+    if (out.baseline <= out.capTop) throw FontError{path + ": the glyph H has no height"};
     if (out.segments.size() > 65535) throw FontError{path + ": too many strokes"};
     return out;
 }
 
-void WriteBytes(std::ostream& out, const uint8_t* bytes, size_t count, size_t per_line) {
+void WriteBytes(std::ostream& out, const uint8_t* bytes, size_t count, size_t perLine) {
     for (size_t i = 0; i < count; ++i) {
-        out << (i % per_line == 0 ? "    " : " ") << "0x" << Hex(bytes[i], 2) << ",";
-        if (i % per_line == per_line - 1 || i + 1 == count) out << "\n";
+        out << (i % perLine == 0 ? "    " : " ") << "0x" << Hex(bytes[i], 2) << ",";
+        if (i % perLine == perLine - 1 || i + 1 == count) out << "\n";
     }
 }
 
-void WriteList(std::ostream& out, const std::vector<std::string>& items, size_t per_line) {
+void WriteList(std::ostream& out, const std::vector<std::string>& items, size_t perLine) {
     for (size_t i = 0; i < items.size(); ++i) {
-        out << (i % per_line == 0 ? "    " : " ") << items[i] << ",";
-        if (i % per_line == per_line - 1 || i + 1 == items.size()) out << "\n";
+        out << (i % perLine == 0 ? "    " : " ") << items[i] << ",";
+        if (i % perLine == perLine - 1 || i + 1 == items.size()) out << "\n";
     }
 }
 
@@ -175,7 +175,7 @@ int Run(int argc, char** argv) {
         << "// console font lacks their character:\n";
     WriteCommentList(out, text.lacking);
     out << "// or shows it with the glyph of another code page 437 character:\n";
-    WriteCommentList(out, text.stand_ins);
+    WriteCommentList(out, text.standIns);
     out << "\n#include \"platform/fonts/fonts.h\"\n\nnamespace fonts::detail {\n\n"
         << "extern const std::array<uint8_t, 256 * 8> kBios8x8;\n"
         << "const std::array<uint8_t, 256 * 8> kBios8x8 = {\n";
@@ -187,7 +187,7 @@ int Run(int argc, char** argv) {
     WriteList(out, stroked.glyphs, 4);
     out << "}};\n\nconst StrokeSegment kStrokeSegments[] = {\n";
     WriteList(out, stroked.segments, 4);
-    out << "};\n\nconst StrokeMetrics kStrokeMetrics = {" << stroked.cap_top << ", "
+    out << "};\n\nconst StrokeMetrics kStrokeMetrics = {" << stroked.capTop << ", "
         << stroked.baseline << ", " << stroked.lowest << "};\n\n}  // namespace fonts::detail\n";
 
     // Written beside the output and renamed, so an interrupted run leaves no partial file.

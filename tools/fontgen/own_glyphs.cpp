@@ -344,18 +344,18 @@ std::optional<Glyph16> Triangle(char32_t character) {
         case U'▼':
             for (int step = 0; step < 8; ++step) {
                 const int half = step / 2 + 1;
-                const auto row_bits =
+                const auto rowBits =
                     static_cast<uint8_t>((0xFF >> (4 - half)) & (0xFF << (4 - half)));
-                glyph[character == U'▲' ? 4 + step : 11 - step] = row_bits;
+                glyph[character == U'▲' ? 4 + step : 11 - step] = rowBits;
             }
             return glyph;
         case U'►':
         case U'◄':
             for (int row = 2; row <= 12; ++row) {
                 const int length = 7 - (row > 7 ? row - 7 : 7 - row);
-                const auto left_aligned = static_cast<uint8_t>(0xFF << (8 - length));
-                glyph[row] = character == U'►' ? left_aligned
-                                               : static_cast<uint8_t>(left_aligned >> (7 - length));
+                const auto leftAligned = static_cast<uint8_t>(0xFF << (8 - length));
+                glyph[row] = character == U'►' ? leftAligned
+                                               : static_cast<uint8_t>(leftAligned >> (7 - length));
             }
             return glyph;
         default:
@@ -365,9 +365,9 @@ std::optional<Glyph16> Triangle(char32_t character) {
 
 // Shades and half blocks.
 std::optional<Glyph16> Block(char32_t character) {
-    auto filled = [](auto row_bits) {
+    auto filled = [](auto rowBits) {
         Glyph16 glyph{};
-        for (int row = 0; row < 16; ++row) glyph[row] = static_cast<uint8_t>(row_bits(row));
+        for (int row = 0; row < 16; ++row) glyph[row] = static_cast<uint8_t>(rowBits(row));
         return glyph;
     };
     switch (character) {
@@ -429,19 +429,19 @@ struct ArmView {
     int weight;
     bool opposite;              // the arm on the other end of the same axis
     bool side[2];               // the crossing arms on the side of line 0 and of line 1
-    int cross_weight;           // weight of the crossing arms
+    int crossWeight;            // weight of the crossing arms
     std::array<Span, 2> cross;  // the crossing lines, ordered by position
     int edge;                   // where the arm's lines start, along the axis
-    int far_edge;               // the cell's other edge on that axis
-    int direction;              // +1 or -1: from `edge` towards `far_edge`
+    int farEdge;                // the cell's other edge on that axis
+    int direction;              // +1 or -1: from `edge` towards `farEdge`
 };
 
 // How far along its axis line `index` of an arm runs: the position of its last pixel.
 int LineEnd(const ArmView& arm, int index) {
-    const int crossings = LineCount(arm.cross_weight);
-    const bool any_cross = arm.side[0] || arm.side[1];
-    if (crossings == 0 || !any_cross) {
-        return arm.opposite ? arm.far_edge : (arm.edge + arm.far_edge) / 2;
+    const int crossings = LineCount(arm.crossWeight);
+    const bool anyCross = arm.side[0] || arm.side[1];
+    if (crossings == 0 || !anyCross) {
+        return arm.opposite ? arm.farEdge : (arm.edge + arm.farEdge) / 2;
     }
     // The crossing lines, nearest to this arm's edge first; "through" a line is to its far side.
     const Span& first = arm.cross[0];
@@ -449,13 +449,13 @@ int LineEnd(const ArmView& arm, int index) {
     const Span& nearest = arm.direction > 0 ? first : last;
     const Span& farthest = arm.direction > 0 ? last : first;
     auto through = [&](const Span& s) { return arm.direction > 0 ? s.high : s.low; };
-    if (arm.weight == 2 && arm.cross_weight == 2) {
+    if (arm.weight == 2 && arm.crossWeight == 2) {
         // Double meets double: a line turns into the crossing arm on its own side, or else
         // runs on across or turns at the far crossing line.
         if (arm.side[index]) return through(nearest);
-        return arm.opposite ? arm.far_edge : through(farthest);
+        return arm.opposite ? arm.farEdge : through(farthest);
     }
-    if (arm.opposite) return arm.far_edge;
+    if (arm.opposite) return arm.farEdge;
     if (arm.weight == 2) return through(nearest);  // double lines end on a single crossing line
     // A single line stops at the nearer of double crossing lines that run on past it both
     // ways, and reaches the farther one where they end at it.
@@ -482,10 +482,10 @@ std::optional<Glyph16> Box(char32_t character) {
         const ArmView arm{.weight = weight,
                           .opposite = (up ? a.down : a.up) != 0,
                           .side = {a.left != 0, a.right != 0},
-                          .cross_weight = horizontal,
+                          .crossWeight = horizontal,
                           .cross = rows,
                           .edge = up ? 0 : 15,
-                          .far_edge = up ? 15 : 0,
+                          .farEdge = up ? 15 : 0,
                           .direction = up ? 1 : -1};
         for (int i = 0; i < LineCount(weight); ++i) {
             const Span span = VerticalLine(weight, i);
@@ -502,10 +502,10 @@ std::optional<Glyph16> Box(char32_t character) {
         const ArmView arm{.weight = weight,
                           .opposite = (left ? a.right : a.left) != 0,
                           .side = {a.up != 0, a.down != 0},
-                          .cross_weight = vertical,
+                          .crossWeight = vertical,
                           .cross = columns,
                           .edge = left ? 0 : 7,
-                          .far_edge = left ? 7 : 0,
+                          .farEdge = left ? 7 : 0,
                           .direction = left ? 1 : -1};
         for (int i = 0; i < LineCount(weight); ++i) {
             const Span span = HorizontalLine(weight, i);

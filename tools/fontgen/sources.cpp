@@ -80,12 +80,12 @@ std::vector<HersheyGlyph> ReadHersheyFont(const std::string& path) {
     if (!in) throw FontError{"cannot open " + path};
     std::vector<HersheyGlyph> glyphs;
     std::string line;
-    auto next_line = [&]() -> bool {
+    auto nextLine = [&]() -> bool {
         if (!std::getline(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     };
-    while (next_line()) {
+    while (nextLine()) {
         if (line.find_first_not_of(' ') == std::string::npos) continue;
         const std::string where = path + ", glyph record " + std::to_string(glyphs.size() + 1);
         // Columns 1-5: glyph number; 6-8: number of coordinate pairs, the extents included.
@@ -95,7 +95,7 @@ std::vector<HersheyGlyph> ReadHersheyFont(const std::string& path) {
         std::string data = line.substr(8);
         // A long record goes on over the following lines.
         while (data.size() < static_cast<size_t>(pairs) * 2) {
-            if (!next_line()) throw FontError{where + ": file ends inside the record"};
+            if (!nextLine()) throw FontError{where + ": file ends inside the record"};
             data += line;
         }
         HersheyGlyph glyph;
@@ -157,41 +157,41 @@ char32_t DecodeUtf8(const std::vector<uint8_t>& b, size_t& at) {
 ConsoleFont ReadPsfFont(const std::string& path) {
     const std::vector<uint8_t> b = ReadGzip(path);
     ConsoleFont font;
-    size_t count = 0, glyph_bytes = 0, height = 0, width = 0, glyphs_at = 0;
-    bool psf2 = false, has_table = false;
+    size_t count = 0, glyphBytes = 0, height = 0, width = 0, glyphsAt = 0;
+    bool psf2 = false, hasTable = false;
     if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {  // PSF version 1
         count = (b[2] & 0x01) ? 512 : 256;
-        has_table = (b[2] & 0x06) != 0;
-        glyph_bytes = height = b[3];
+        hasTable = (b[2] & 0x06) != 0;
+        glyphBytes = height = b[3];
         width = 8;
-        glyphs_at = 4;
+        glyphsAt = 4;
     } else if (b.size() >= 32 && Le32(b, 0) == 0x864AB572) {  // PSF version 2
         psf2 = true;
-        glyphs_at = Le32(b, 8);
-        has_table = (Le32(b, 12) & 0x01) != 0;
+        glyphsAt = Le32(b, 8);
+        hasTable = (Le32(b, 12) & 0x01) != 0;
         count = Le32(b, 16);
-        glyph_bytes = Le32(b, 20);
+        glyphBytes = Le32(b, 20);
         height = Le32(b, 24);
         width = Le32(b, 28);
     } else {
         throw FontError{path + ": not a PSF font"};
     }
-    if (width != 8 || height != 16 || glyph_bytes != 16) {
+    if (width != 8 || height != 16 || glyphBytes != 16) {
         throw FontError{path + ": glyphs are " + std::to_string(width) + "x" +
                         std::to_string(height) + ", not 8x16"};
     }
-    if (!has_table) throw FontError{path + ": the font has no Unicode table"};
-    size_t at = glyphs_at + count * glyph_bytes;
+    if (!hasTable) throw FontError{path + ": the font has no Unicode table"};
+    size_t at = glyphsAt + count * glyphBytes;
     if (at > b.size()) throw FontError{path + ": file ends inside the glyphs"};
     font.glyphs.resize(count);
-    font.drawn_for.assign(count, 0);
+    font.drawnFor.assign(count, 0);
     for (size_t g = 0; g < count; ++g) {
-        for (size_t row = 0; row < 16; ++row) font.glyphs[g][row] = b[glyphs_at + g * 16 + row];
+        for (size_t row = 0; row < 16; ++row) font.glyphs[g][row] = b[glyphsAt + g * 16 + row];
     }
     // Per glyph: the code points it shows, then (after a start mark) multi-code-point
     // sequences, then an end mark. Only single code points matter here.
     for (size_t g = 0; g < count; ++g) {
-        bool in_sequences = false;
+        bool inSequences = false;
         for (;;) {
             if (at >= b.size() || (!psf2 && at + 1 >= b.size())) {
                 throw FontError{path + ": file ends inside the Unicode table"};
@@ -204,7 +204,7 @@ ConsoleFont ReadPsfFont(const std::string& path) {
                 }
                 if (b[at] == 0xFE) {
                     ++at;
-                    in_sequences = true;
+                    inSequences = true;
                     continue;
                 }
                 cp = DecodeUtf8(b, at);
@@ -213,13 +213,13 @@ ConsoleFont ReadPsfFont(const std::string& path) {
                 at += 2;
                 if (cp == 0xFFFF) break;
                 if (cp == 0xFFFE) {
-                    in_sequences = true;
+                    inSequences = true;
                     continue;
                 }
             }
-            if (in_sequences) continue;
-            font.glyph_of.emplace(cp, g);
-            if (font.drawn_for[g] == 0) font.drawn_for[g] = cp;
+            if (inSequences) continue;
+            font.glyphOf.emplace(cp, g);
+            if (font.drawnFor[g] == 0) font.drawnFor[g] = cp;
         }
     }
     return font;

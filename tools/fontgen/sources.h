@@ -33,8 +33,8 @@ std::vector<HersheyGlyph> ReadHersheyFont(const std::string& path);
 // for, the others are stand-ins (the font shows a double-line box corner with a single-line one).
 struct ConsoleFont {
     std::vector<std::array<uint8_t, 16>> glyphs;
-    std::map<char32_t, size_t> glyph_of;
-    std::vector<char32_t> drawn_for;  // per glyph; 0 if the table names no character for it
+    std::map<char32_t, size_t> glyphOf;
+    std::vector<char32_t> drawnFor;  // per glyph; 0 if the table names no character for it
 };
 
 // Reads a gzip-compressed PSF (version 1 or 2) 8x16 font with a Unicode table.
