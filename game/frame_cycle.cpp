@@ -59,6 +59,8 @@ void RunFrame(Game& game) {
     }
     PollSteering(game);
 
+    // Only the highest-numbered player who hit something is out; a lower-numbered one who hit
+    // something in the same frame rides on. The original's rule, kept on purpose.
     game.victim = 0;
     for (int p = 1; p <= n; ++p)
         if (game.hit[p] != 0) game.victim = static_cast<int16_t>(p);

@@ -1,9 +1,10 @@
 #pragma once
-// Real6: the game's 6-byte base-2 floating-point number, the Turbo Pascal "real". Every
-// fractional computation of the game goes through it: start positions, label placement and the
-// speed calibration that sets the game's pace. Those integers depend on this exact arithmetic
-// (trunc(800 * 0.525) is 419 here, 420 in double; trunc(600 * 0.9233333333333) is 554 here, 553
-// in double), so the type is reproduced bit for bit with integer arithmetic only.
+// Real6: the game's 6-byte base-2 floating-point number, the real type the original program
+// computed with. Every fractional computation of the game goes through it: start positions,
+// label placement and the speed calibration that sets the game's pace. Those integers depend on
+// this exact arithmetic (trunc(800 * 0.525) is 419 here, 420 in double; trunc(600 *
+// 0.9233333333333) is 554 here, 553 in double), so the type is reproduced bit for bit with
+// integer arithmetic only.
 //
 // The six bytes, as held in memory:
 //   byte 0      exponent byte e: 0 means the value 0, otherwise the power of two is e - 129
@@ -16,11 +17,13 @@
 // nearest to the exact result; an exact halfway case goes away from zero (to the larger
 // magnitude). A result too small for exponent byte 1 is 0 (the sign of a zero is always clear).
 //
-// Errors are left to the caller to report in the game's own terms:
-//   - a result too large for exponent byte 255 throws std::overflow_error (a floating-point
-//     overflow for the game);
-//   - division by zero throws std::domain_error (the game never divides by zero);
-//   - Trunc() gives nullopt when the truncated value does not fit in int32 (run-time error 207);
+// Errors:
+//   - a result too large for exponent byte 255 throws std::overflow_error, and division by
+//     zero std::domain_error. The game's values reach neither: every divisor is a nonzero
+//     constant and every operand a screen size, a player number or the speed test's counter,
+//     which stops growing at 2^41 (each operation says why where the game does it);
+//   - Trunc() gives nullopt when the truncated value does not fit in int32; the game ends with
+//     run-time error 207 then (see its Trunc);
 //   - FromDecimal() throws std::invalid_argument for text that is not a decimal number, and is
 //     a compile error instead when evaluated at compile time.
 

@@ -45,8 +45,12 @@ void SetupRound(Game& game) {
     game.graph.Line(w - 4, h - 19, w - 4, 4);
     game.graph.Line(w - 4, 4, 4, 4);
 
+    // A screen size (at most 800) divided by 8 or times a constant below 1: no overflow and
+    // no division by zero.
     const Real6 width(game.screenWidth), height(game.screenHeight);
     for (int p = 1; p <= game.playerCount; ++p) {
+        // Every pass sets all the start columns again, not only player p's, as the original
+        // does; each pass gives the same values, so it is kept as it is.
         game.x[1] = static_cast<int16_t>(Trunc(game, width / kEighth));
         game.x[2] = static_cast<int16_t>(Trunc(game, width * kSlot2));
         if (game.playerCount == 3) game.x[3] = static_cast<int16_t>(Trunc(game, width * kSlot3Of3));

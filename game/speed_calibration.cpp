@@ -25,8 +25,12 @@ void CalibrateSpeed(Game& game) {
     game.testPasses = Real6();
     do {
         ReadSecond(game, game.nowSecond);
+        // No overflow, however long a clock keeps it counting: from 2^41 on, adding one leaves
+        // the counter as it is.
         game.testPasses = game.testPasses + kOne;
     } while (game.startSecond + kMeasuredSeconds != game.nowSecond);
 
+    // A constant divisor. A count of 3 * 2^31 or more (a clock that stalled for many minutes)
+    // makes a quotient beyond 32 bits, and Trunc ends the program with error 207.
     game.speedCount = Trunc(game, game.testPasses / kThree);
 }

@@ -497,4 +497,17 @@ TEST(Real6GameValues, CountingStaysExactUpTo2To40) {
     EXPECT_EQ(count.Significand(), uint64_t{1} << 39);
 }
 
+// The speed test's counter can grow for as long as its clock keeps it counting, yet it never
+// overflows: past 2^40 a step of one rounds up to two, and from 2^41 on it rounds away to
+// nothing. A third of that count does not fit in 32 bits, which the game reports as error 207.
+TEST(Real6GameValues, CountingByOneStopsAt2To41FarBelowOverflow) {
+    Real6 count = Exact(2 * k2To40 - 2);
+    count += k1_0;
+    EXPECT_EQ(count, Exact(2 * k2To40));
+    for (int pass = 0; pass < 1000; ++pass) count += k1_0;
+    EXPECT_EQ(count, Exact(2 * k2To40));
+    EXPECT_EQ(count.Exponent(), 170);  // 85 doublings below the largest exponent
+    EXPECT_EQ((count / k3_0).Trunc(), std::nullopt);
+}
+
 }  // namespace
