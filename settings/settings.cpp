@@ -18,7 +18,9 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kEndOfText = 26;
 
-// Reads the settings file a byte at a time, as a Pascal text file reads, through a buffer.
+// Reads the settings file through a buffer, a byte at a time, by the text-file rules the
+// original read it with: a line ends at 13 (and one 10 right after it), and 26 ends the text
+// as the end of the file does.
 class FileReader {
   public:
     FileReader(int fd, Dos& dos) : fd_(fd), dos_(dos) {}
