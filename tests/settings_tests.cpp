@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -321,7 +320,8 @@ TEST_F(SettingsFile, ASaveInADirectoryWithoutWritePermissionFailsWithAccessDenie
 }
 
 // A file that opens but cannot be read ends the program with the run-time error report; it
-// is not taken for a missing file. /proc/self/mem opens, and reading its first byte fails.
+// is not taken for a missing file. /proc/self/mem opens, and reading its first byte fails with
+// an I/O error: error 161, a device read fault.
 TEST_F(SettingsFile, AReadErrorAfterTheOpenEndsTheProgram) {
     fs::create_symlink("/proc/self/mem", kCfg);
     Settings settings = Make("kept", Sequence('A'));
@@ -334,11 +334,8 @@ TEST_F(SettingsFile, AReadErrorAfterTheOpenEndsTheProgram) {
         "");
     if (returned && run.status == 0) GTEST_SKIP() << "/proc/self/mem could be read here";
     EXPECT_FALSE(returned);
-    ASSERT_GT(run.status, 0);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "Runtime error %03d at reading kormivex.cfg.\n",
-                  run.status);
-    EXPECT_EQ(run.standardOutput, expected);
+    EXPECT_EQ(run.status, 161);
+    EXPECT_EQ(run.standardOutput, "Runtime error 161 at reading kormivex.cfg.\n");
 }
 
 // The error numbers of the failures a save can meet.
