@@ -31,6 +31,10 @@ constexpr const char* kTitle = "window_bench";
 
 double g_secondsPerMode = 3;
 int g_keys = 200;
+// How long a key may take to reach the program before the measurement is given up: far beyond
+// any latency worth measuring, so only a window that never gets the keys meets it.
+constexpr auto kKeyTimeout = std::chrono::seconds(2);
+constexpr int kFailedStatus = 1;
 
 // Keeps the window's picture changing for a while: the text screen is written to, or a
 // framebuffer of the given size gets a moving bar.
@@ -101,7 +105,8 @@ struct Latencies {
 };
 
 // Sends keys through XTEST and times each until the program's buffer has it; `busy` keeps an
-// 800x600 picture changing meanwhile.
+// 800x600 picture changing meanwhile. A key that does not arrive within kKeyTimeout ends the
+// benchmark with a message and status 1.
 void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
     void* xtest = dlopen("libXtst.so.6", RTLD_NOW);
     auto fake = xtest ? reinterpret_cast<FakeKeyEvent>(dlsym(xtest, "XTestFakeKeyEvent")) : nullptr;
@@ -110,7 +115,10 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
         return;
     }
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
+    if (!display) {
+        std::fprintf(stderr, "window_bench: cannot open the X display to send keys\n");
+        dos.Exit(kFailedStatus);
+    }
     Window window = FindWindow(display, DefaultRootWindow(display), kTitle);
     if (window) XSetInputFocus(display, window, RevertToParent, CurrentTime);
     const unsigned keycode = XKeysymToKeycode(display, XK_a);
@@ -132,6 +140,16 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
         // changes the program only looks at the keyboard, as between a game's frames.
         auto nextChange = Clock::now();
         while (!keyboard.HasKey()) {
+            if (Clock::now() - sent > kKeyTimeout) {
+                fake(display, keycode, False, CurrentTime);
+                XCloseDisplay(display);
+                std::fprintf(
+                    stderr,
+                    "window_bench: key %d of %d did not reach the program within %lld s%s\n", i + 1,
+                    g_keys, static_cast<long long>(kKeyTimeout.count()),
+                    window ? "" : " (no window titled window_bench to focus)");
+                dos.Exit(kFailedStatus);
+            }
             if (busy && Clock::now() >= nextChange) {
                 auto lock = video.Lock();
                 for (int y = 0; y < 600; ++y) video.graphics.At(column, y) ^= 3;
