@@ -30,10 +30,17 @@ start_kxcfg() {
     e2e_abort "kxcfg showed no text"
 }
 
-# Player 1's key prompt: kxcfg looks at the keyboard in a busy loop there.
+# Player 1's key prompt, "Carregue na tecla para CIMA" (27 cells) alone on row 0: kxcfg looks
+# at the keyboard in a busy loop there.
+key_prompt_shown() {
+    e2e_expect_at_least "key prompt on row 0 (light grey pixels)" 500 \
+        "$(e2e_count_color "$shot" 640 400 0 0 216 16 AAAAAA)"
+    e2e_expect "nothing after the key prompt" 0 "$(e2e_count_color "$shot" 640 400 216 0 424 16 AAAAAA)"
+    e2e_expect "nothing below the key prompt" 0 "$(e2e_count_color "$shot" 640 400 0 32 640 368 AAAAAA)"
+}
 to_key_prompt() {
     e2e_keys 1 Return
-    sleep 0.5
+    e2e_until 5 "$shot" key_prompt_shown
 }
 
 expect_ended() {  # expect_ended WHAT
@@ -66,14 +73,20 @@ start_kxcfg env --default-signal=INT
 kill -INT "$E2E_PID"
 expect_ended "SIGINT at kxcfg's missing-file screen"
 
-# kormivex's window closed while it times the machine, a busy loop on the clock.
+# kormivex's window closed while it times the machine, a busy loop on the clock: its line
+# "Testando velocidade do computador..." (36 cells) on row 0, and no question yet on row 4.
+timing_shown() {
+    e2e_expect_at_least "speed test's line on row 0 (light grey pixels)" 500 \
+        "$(e2e_count_color "$shot" 640 400 0 0 288 16 AAAAAA)"
+    e2e_expect "no question yet on row 4" 0 "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)"
+}
 run=$((run + 1))
 folder=$E2E_TMP/run-$run
 mkdir "$folder"
 cp "$settings" "$folder/kormivex.cfg"
 e2e_start "$folder" "$kormivex"
 e2e_wait_window kormivex
-sleep 0.5
+e2e_until 5 "$shot" timing_shown
 "$wm_close" "$E2E_WINDOW" || e2e_fail "could not ask the window to close"
 e2e_wait_exit 5
 e2e_expect "closing kormivex's window while it times the machine: status" 255 "$E2E_STATUS"
