@@ -1,7 +1,7 @@
 #pragma once
-// The DOS services a program runs on: the text console, the keyboard as the CRT unit reads
-// it, the integer line input, the clock, the break key, the run-time error report and the
-// program's end. Built once on top of any Machine.
+// The DOS services a program runs on: the text console, the keyboard as a program's console
+// calls read it, the integer line input, the clock, the break key, the run-time error report and
+// the program's end. Built once on top of any Machine.
 
 #include <array>
 #include <concepts>

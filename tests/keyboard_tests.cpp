@@ -1,4 +1,4 @@
-// The BIOS keyboard buffer and the CRT keyboard calls on top of it: KeyPressed, ReadKey with
+// The BIOS keyboard buffer and the console's keyboard calls on top of it: KeyPressed, ReadKey with
 // extended keys, and the break key, which is noted at once and acted on later.
 
 #include <gtest/gtest.h>
@@ -58,15 +58,15 @@ TEST(KeyboardBuffer, BreakIsNotedAndLeavesAZeroWord) {
     EXPECT_FALSE(keyboard.BreakPending());
 }
 
-// The CRT calls over a buffer the test fills itself.
-class CrtKeyboard : public ::testing::Test {
+// The console's keyboard calls over a buffer the test fills itself.
+class ConsoleKeyboard : public ::testing::Test {
   protected:
     TypeAheadMachine machine;
     std::ostringstream standardOutput;
     Dos dos{machine, standardOutput};
 };
 
-TEST_F(CrtKeyboard, KeyPressedNeverWaitsAndNeverTakesAKey) {
+TEST_F(ConsoleKeyboard, KeyPressedNeverWaitsAndNeverTakesAKey) {
     EXPECT_FALSE(dos.KeyPressed());
     EXPECT_FALSE(dos.KeyPressed());
     EXPECT_EQ(machine.idleChecks, 2);  // each empty look is reported to the machine
@@ -78,7 +78,7 @@ TEST_F(CrtKeyboard, KeyPressedNeverWaitsAndNeverTakesAKey) {
     EXPECT_FALSE(dos.KeyPressed());
 }
 
-TEST_F(CrtKeyboard, ReadKeyGivesCharacterCodesOrZeroThenTheScanCode) {
+TEST_F(ConsoleKeyboard, ReadKeyGivesCharacterCodesOrZeroThenTheScanCode) {
     struct Case {
         const char* what;
         BiosKey key;
@@ -104,7 +104,7 @@ TEST_F(CrtKeyboard, ReadKeyGivesCharacterCodesOrZeroThenTheScanCode) {
     }
 }
 
-TEST_F(CrtKeyboard, TheHeldBackScanCodeComesBeforeKeysTypedAfterIt) {
+TEST_F(ConsoleKeyboard, TheHeldBackScanCodeComesBeforeKeysTypedAfterIt) {
     machine.keyboard.Push({0, 72});
     machine.Type("z");
     EXPECT_EQ(dos.ReadKey(), 0);
@@ -112,11 +112,11 @@ TEST_F(CrtKeyboard, TheHeldBackScanCodeComesBeforeKeysTypedAfterIt) {
     EXPECT_EQ(dos.ReadKey(), 'z');
 }
 
-TEST_F(CrtKeyboard, ReadKeyWaitsForAKeyWhenTheBufferIsEmpty) {
+TEST_F(ConsoleKeyboard, ReadKeyWaitsForAKeyWhenTheBufferIsEmpty) {
     EXPECT_THROW(dos.ReadKey(), NoKeyWaiting);
 }
 
-TEST_F(CrtKeyboard, BreakIsSeenByKeyPressedButNotActedOnThere) {
+TEST_F(ConsoleKeyboard, BreakIsSeenByKeyPressedButNotActedOnThere) {
     machine.Type("ab");
     machine.keyboard.NoteBreak();
     EXPECT_TRUE(dos.KeyPressed());
@@ -125,7 +125,7 @@ TEST_F(CrtKeyboard, BreakIsSeenByKeyPressedButNotActedOnThere) {
     EXPECT_EQ(machine.video.text.At(0, 0).ch, ' ');
 }
 
-TEST_F(CrtKeyboard, BreakAloneIsSeenByKeyPressed) {
+TEST_F(ConsoleKeyboard, BreakAloneIsSeenByKeyPressed) {
     machine.keyboard.NoteBreak();
     EXPECT_TRUE(dos.KeyPressed());
 }
