@@ -1,5 +1,8 @@
 #include "platform/end_at_once.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 std::mutex& EndAtOnceGate() {
@@ -13,3 +16,9 @@ std::unique_lock<std::mutex> HoldOffEndAtOnce() { return std::unique_lock(EndAtO
 
 // The gate stays locked: the process is about to end.
 void WaitToEndAtOnce() { EndAtOnceGate().lock(); }
+
+void EndProcessAtOnce(int status) {
+    WaitToEndAtOnce();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -22,11 +22,12 @@ struct Settings {
 inline constexpr const char* kSettingsFileName = "kormivex.cfg";
 
 // Fills `settings` from kormivex.cfg. False, with `settings` untouched, when the file cannot
-// be opened for any reason; a read error after that ends the program with a run-time error.
+// be opened for any reason or is no regular file; a read error after that ends the program
+// with a run-time error.
 bool LoadSettings(Settings& settings, Dos& dos);
 
-// Replaces kormivex.cfg with `settings`. The new contents go to a temporary file that is
-// renamed over the old one only once it is complete, so a failed save leaves the old file as
-// it was; the failure then ends the program with the run-time error of its cause. An end of
-// the process at once (the window closed) waits for a save under way to finish.
+// Rewrites kormivex.cfg with `settings`, as platform/file_replacing.h replaces a file: the
+// file the name stands for gets the new contents, with its links, owner and mode, and a failed
+// save leaves the old file as it was wherever the new one can be made beside it; the failure
+// then ends the program with the run-time error of its cause.
 void SaveSettings(const Settings& settings, Dos& dos);

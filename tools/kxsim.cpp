@@ -4,10 +4,14 @@
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
 //         [--snapshots DIR] [--no-graphics] PROGRAM
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,16 +19,22 @@
 
 #include "editor/editor.h"
 #include "game/game.h"
+#include "platform/end_at_once.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/program.h"
+#include "platform/stop_signals.h"
+#include "tools/output_file.h"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
+// The largest key script kxsim reads: far beyond any script written or recorded by hand.
+constexpr size_t kMaxScriptBytes = 64u << 20;
 
 constexpr const char* kUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
     "             [--snapshots DIR] [--no-graphics] PROGRAM\n"
+    "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
 struct ProgramEntry {
@@ -43,8 +53,15 @@ const ProgramEntry* FindProgram(std::string_view name) {
     return nullptr;
 }
 
+// A bad command line: the message and the usage.
 [[noreturn]] void Fail(const std::string& message) {
     std::cerr << "kxsim: " << message << "\n" << kUsage;
+    std::exit(kUsageStatus);
+}
+
+// A file named on the command line that will not do: the message alone.
+[[noreturn]] void FailOnFile(const std::string& message) {
+    std::cerr << "kxsim: " << message << "\n";
     std::exit(kUsageStatus);
 }
 
@@ -70,53 +87,87 @@ std::optional<uint64_t> ParseCount(std::string_view text) {
     return value;
 }
 
-// Through stdio, whose error flag tells a failed read (a directory, say) from the end of the
-// file; a stream would take either for an empty script.
-std::string ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) Fail("cannot read the key script " + path + ": " + std::strerror(errno));
+// The whole key script: a regular file or a pipe of at most kMaxScriptBytes, so that a
+// device (/dev/zero) or a socket cannot fill the memory or keep kxsim waiting for ever.
+std::string ReadKeyScript(const std::string& path) {
+    auto fail = [&](const std::string& why) {
+        FailOnFile("cannot read the key script " + path + ": " + why);
+    };
+    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fail(std::strerror(errno));
+    struct stat info;
+    if (fstat(fd, &info) != 0) fail(std::strerror(errno));
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) fail("not a regular file or a pipe");
+    const std::string tooLarge = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxScriptBytes)
+        fail(tooLarge);
+
     std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    bool failed = std::ferror(file);
-    int error = errno;
-    std::fclose(file);
-    if (failed) Fail("cannot read the key script " + path + ": " + std::strerror(error));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(std::strerror(errno));
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) fail(tooLarge);
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
     return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    EndAtOnceOnStopSignals();
     HeadlessOptions options;
-    std::string keysPath, screensPath, snapshotDir, program;
+    std::optional<std::string> keysPath, screensPath, snapshotDir;
+    std::string program;
+    bool clockGiven = false, stepGiven = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
-            return argv[++i];
+            std::string text = argv[++i];
+            if (text.empty()) Fail(std::string(arg) + " needs a value, not an empty one");
+            return text;
         };
-        if (arg == "--keys") {
-            keysPath = value();
+        auto once = [&](bool given) {
+            if (given) Fail(std::string(arg) + " is given more than once");
+        };
+        auto path = [&](std::optional<std::string>& slot) {
+            once(slot.has_value());
+            slot = value();
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--keys") {
+            path(keysPath);
         } else if (arg == "--screens") {
-            screensPath = value();
+            path(screensPath);
         } else if (arg == "--clock") {
+            once(clockGiven);
+            clockGiven = true;
             std::string text = value();
             auto clock = ParseClock(text);
             if (!clock) Fail("--clock wants HH:MM:SS.hh, not '" + text + "'");
             options.clockStartUs = *clock;
         } else if (arg == "--clock-step-us") {
+            once(stepGiven);
+            stepGiven = true;
             std::string text = value();
             auto step = ParseCount(text);
             if (!step)
                 Fail("--clock-step-us wants a whole number of microseconds, not '" + text + "'");
             options.clockStepUs = *step;
         } else if (arg == "--snapshots") {
-            snapshotDir = value();
+            path(snapshotDir);
         } else if (arg == "--no-graphics") {
+            once(!options.graphics);
             options.graphics = false;
-        } else if (arg.starts_with("--")) {
+        } else if (arg.starts_with("-")) {
             Fail("unknown option " + std::string(arg));
         } else if (program.empty()) {
             program = arg;
@@ -128,27 +179,29 @@ int main(int argc, char** argv) {
     const ProgramEntry* entry = FindProgram(program);
     if (!entry) Fail("unknown PROGRAM '" + program + "'");
 
-    if (!keysPath.empty()) {
+    if (keysPath) {
         try {
-            options.keys = ParseKeyScript(ReadWholeFile(keysPath));
+            options.keys = ParseKeyScript(ReadKeyScript(*keysPath));
         } catch (const KeyScriptError& error) {
-            Fail(keysPath + ": " + error.what());
+            FailOnFile(*keysPath + ": " + error.what());
         }
     }
 
-    std::ofstream screens;
-    if (!screensPath.empty()) {
-        screens.open(screensPath, std::ios::binary | std::ios::trunc);
-        if (!screens)
-            Fail("cannot write the screen records " + screensPath + ": " + std::strerror(errno));
+    OutputFile screensFile;
+    std::ostream screens(&screensFile);
+    if (screensPath) {
+        if (!screensFile.Open(*screensPath))
+            FailOnFile("cannot write the screen records " + *screensPath + ": " +
+                       std::strerror(screensFile.Error()));
         options.screens = &screens;
     }
 
-    if (!snapshotDir.empty()) {
+    if (snapshotDir) {
         std::error_code error;
-        std::filesystem::create_directories(snapshotDir, error);
-        if (error) Fail("cannot make the snapshot folder " + snapshotDir + ": " + error.message());
-        options.snapshotDir = snapshotDir;
+        std::filesystem::create_directories(*snapshotDir, error);
+        if (error)
+            FailOnFile("cannot make the snapshot folder " + *snapshotDir + ": " + error.message());
+        options.snapshotDir = *snapshotDir;
     }
 
     HeadlessMachine machine(std::move(options));
@@ -156,5 +209,15 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (machine.ScriptSpent())
         std::cerr << "kxsim: the key script ended while the program waited for a key\n";
+    if (screensPath) {
+        if (int error = screensFile.Close()) {
+            std::cerr << "kxsim: cannot write the screen records " << *screensPath << ": "
+                      << std::strerror(error) << "\n";
+            status = kUsageStatus;
+        }
+    }
+    if (machine.SnapshotFailed()) status = kUsageStatus;
+    // From here on a stop signal waits: the run is over and its status stands.
+    WaitToEndAtOnce();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_machine.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "platform/headless/png_writer.h"
@@ -65,8 +66,11 @@ void HeadlessMachine::Sleep(uint16_t ms) { clockUs_ = (clockUs_ + ms * 1000ull) 
 void HeadlessMachine::Snapshot(const std::string& name) {
     auto lock = video.Lock();
     std::string path = options_.snapshotDir + "/" + name;
-    if (!WriteIndexedPng(path, video.graphics))
-        std::cerr << "kxsim: cannot write the snapshot " << path << "\n";
+    if (int error = WriteIndexedPng(path, video.graphics)) {
+        std::cerr << "kxsim: cannot write the snapshot " << path << ": " << std::strerror(error)
+                  << "\n";
+        snapshotFailed_ = true;
+    }
 }
 
 void HeadlessMachine::GraphicsClosing() {

@@ -39,6 +39,8 @@ class HeadlessMachine : public Machine {
 
     // True when the run ended because the key script was spent.
     bool ScriptSpent() const { return scriptSpent_; }
+    // True when a snapshot could not be written (each failure is told on standard error).
+    bool SnapshotFailed() const { return snapshotFailed_; }
     uint64_t ClockUs() const { return clockUs_; }
     // Key checks made so far that found no key.
     uint64_t IdleChecks() const { return idleChecks_; }
@@ -61,5 +63,6 @@ class HeadlessMachine : public Machine {
     int recordCount_ = 0;
     bool recordedAny_ = false;
     int snapshotCount_ = 0;
+    bool snapshotFailed_ = false;
     TextScreen lastRecorded_;
 };

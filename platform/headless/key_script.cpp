@@ -16,6 +16,24 @@ std::optional<uint32_t> Number(std::string_view digits, uint32_t max) {
     return value;
 }
 
+// A token as an error message shows it: printable ASCII as it is, every other byte as \xHH,
+// so that no control byte of the script reaches the terminal.
+std::string Shown(std::string_view token) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : token) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        }
+    }
+    return shown;
+}
+
 ScriptItem Key(uint8_t ch, uint8_t scan = 0) { return {ScriptItem::Kind::Key, {ch, scan}, 0}; }
 
 const std::map<std::string_view, ScriptItem>& NamedKeys() {
@@ -61,8 +79,11 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
             size_t newline = text.find('\n', i + 1);
             if (close == std::string_view::npos || close > newline)
                 throw KeyScriptError(line, "unterminated quoted text");
-            for (size_t k = i + 1; k < close; ++k)
+            for (size_t k = i + 1; k < close; ++k) {
+                if (text[k] == '\0')
+                    throw KeyScriptError(line, "a NUL byte in quoted text (keys are 1..255)");
                 items.push_back(Key(static_cast<uint8_t>(text[k])));
+            }
             i = close + 1;
             continue;
         }
@@ -76,7 +97,7 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
             auto count = Number(token, UINT32_MAX);
             if (!count)
                 throw KeyScriptError(
-                    line, "wait needs a count of key checks, not '" + std::string(token) + "'");
+                    line, "wait needs a count of key checks, not '" + Shown(token) + "'");
             if (*count > 0) items.push_back({ScriptItem::Kind::Wait, {}, *count});
             expectWaitCount = false;
         } else if (token == "wait") {
@@ -86,12 +107,12 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
         } else if (token[0] == 'x') {
             auto scan = Number(token.substr(1), 255);
             if (!scan || *scan == 0)
-                throw KeyScriptError(line, "bad scan code '" + std::string(token) + "' (x1..x255)");
+                throw KeyScriptError(line, "bad scan code '" + Shown(token) + "' (x1..x255)");
             items.push_back(Key(0, static_cast<uint8_t>(*scan)));
         } else if (auto code = Number(token, 255); code && *code > 0) {
             items.push_back(Key(static_cast<uint8_t>(*code)));
         } else {
-            throw KeyScriptError(line, "unknown key '" + std::string(token) + "'");
+            throw KeyScriptError(line, "unknown key '" + Shown(token) + "'");
         }
     }
     if (expectWaitCount) throw KeyScriptError(line, "wait needs a count of key checks");

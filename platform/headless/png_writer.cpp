@@ -2,20 +2,29 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
-bool WriteIndexedPng(const std::string& path, const Framebuffer& picture) {
-    if (picture.width <= 0 || picture.height <= 0) return false;
+namespace {
+
+int FailureError() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+int WriteIndexedPng(const std::string& path, const Framebuffer& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return EINVAL;
+    errno = 0;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return false;
+    if (!file) return FailureError();
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+    if (!png) return ENOMEM;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
+        const int error = FailureError();
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
+        return error;
     }
 
     png_init_io(png, file.get());
@@ -33,5 +42,5 @@ bool WriteIndexedPng(const std::string& path, const Framebuffer& picture) {
         png_write_row(png, picture.pixels.data() + static_cast<size_t>(y) * picture.width);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file.release()) == 0;
+    return std::fclose(file.release()) == 0 ? 0 : FailureError();
 }

@@ -6,5 +6,6 @@
 
 #include "platform/video.h"
 
-// False when the file cannot be written.
-bool WriteIndexedPng(const std::string& path, const Framebuffer& picture);
+// 0 once the file is written whole; else the errno of the failure (EIO where the system gave
+// none).
+int WriteIndexedPng(const std::string& path, const Framebuffer& picture);

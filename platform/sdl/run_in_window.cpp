@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/window_screen.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -55,15 +56,11 @@ int NoWindow(const char* programName, const std::string& reason) {
     return kNoWindowStatus;
 }
 
-// The window was closed, or the process was told to stop: the program ends where it is, and
-// nothing it has not written yet is saved; a save already under way is finished first.
-// Nothing is torn down: the program's thread is still running (and SDL's teardown racing it
-// could end the process through Xlib's exit(1)); the system closes the window with the process.
-[[noreturn]] void EndAtOnce() {
-    WaitToEndAtOnce();
-    std::fflush(nullptr);
-    std::_Exit(kClosedStatus);
-}
+// The window was closed: the program ends where it is, and nothing it has not written yet is
+// saved; a save already under way is finished first. Nothing is torn down: the program's
+// thread is still running (and SDL's teardown racing it could end the process through Xlib's
+// exit(1)); the system closes the window with the process.
+[[noreturn]] void EndAtOnce() { EndProcessAtOnce(kClosedStatus); }
 
 KeyModifiers ModifiersOf(uint16_t mod) {
     return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0,
@@ -137,6 +134,8 @@ class EventPump {
 }  // namespace
 
 int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& options) {
+    // Before SDL starts a thread; the stop signals then never reach SDL's own handlers.
+    EndAtOnceOnStopSignals();
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     SdlVideoSession session;
     if (!session.open()) return NoWindow(programName, SDL_GetError());

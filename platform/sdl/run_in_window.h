@@ -11,7 +11,7 @@ struct WindowOptions {
 };
 
 // Opens a window titled `programName`, runs `body` on it and gives the program's exit status
-// once the window has shown its last screen. Closing the window (or SIGINT, SIGTERM) ends the
-// process at once with status 255. With no display to open a window on: a message on stderr
-// and status 1.
+// once the window has shown its last screen. Closing the window (or SIGINT, SIGTERM, SIGHUP) ends
+// the process at once with status 255. With no display to open a window on: a message on stderr and
+// status 1.
 int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& options = {});

@@ -1,15 +1,13 @@
-// LoadSettings on any file contents: it loads, reads nothing out of bounds, and what it
-// loaded saves and loads again as the same record, in a file of n + 50 bytes.
+// The settings codec on any file contents: it reads nothing out of bounds, the record does
+// not depend on how the bytes come in pieces, and what it decoded encodes as n + 50 bytes
+// that decode again as the same record.
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
+#include <span>
 #include <string>
 
-#include "platform/headless/headless_machine.h"
-#include "platform/program.h"
-#include "settings/settings.h"
+#include "settings/settings_codec.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -18,42 +16,36 @@ bool SameRecord(const Settings& a, const Settings& b) {
     return a.modeName == b.modeName && a.keys == b.keys;
 }
 
-std::string FileBytes() {
-    std::ifstream in(kSettingsFileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+Settings Decode(std::span<const uint8_t> bytes) {
+    SettingsDecoder decoder;
+    decoder.Feed(bytes);
+    return decoder.Finish();
 }
 
-void LoadSaveLoad(Dos& dos) {
-    Settings loaded;
-    fuzz::Check(LoadSettings(loaded, dos), "a file that opens always loads");
-    fuzz::Check(loaded.modeName.size() <= Settings::kModeNameMax, "the mode text is 0..255 bytes");
-    fuzz::Check(loaded.modeName.find_first_of("\r\x1a") == std::string::npos,
-                "the mode text ends before a CR or an end-of-text byte");
-
-    SaveSettings(loaded, dos);
-    fuzz::Check(FileBytes().size() == loaded.modeName.size() + 50, "a saved file has n + 50 bytes");
-
-    Settings again;
-    again.modeName = "not loaded";
-    fuzz::Check(LoadSettings(again, dos), "the saved file loads");
-    fuzz::Check(SameRecord(loaded, again), "saving and loading again gives the same record");
+// The same bytes in pieces of `piece` bytes, as a file read a block at a time gives them.
+Settings DecodeInPieces(std::span<const uint8_t> bytes, size_t piece) {
+    SettingsDecoder decoder;
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        if (!decoder.Feed(bytes.subspan(at, std::min(piece, bytes.size() - at)))) break;
+    return decoder.Finish();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::InOwnDirectory inOwnDirectory;
-    {
-        std::ofstream out(kSettingsFileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        fuzz::Check(static_cast<bool>(out), "the fuzzer's file could not be written");
-    }
-    HeadlessMachine machine(HeadlessOptions{});
-    std::ostringstream standardOutput;
-    int status = RunProgram(machine, standardOutput, LoadSaveLoad);
-    fuzz::Check(status == 0, "loading and saving a regular file ends in an orderly way");
-    fuzz::Check(standardOutput.str().empty(), "no run-time error is reported");
+    const std::span<const uint8_t> bytes(data, size);
+    const Settings loaded = Decode(bytes);
+    fuzz::Check(loaded.modeName.size() <= Settings::kModeNameMax, "the mode text is 0..255 bytes");
+    fuzz::Check(loaded.modeName.find_first_of("\r\x1a") == std::string::npos,
+                "the mode text ends before a CR or an end-of-text byte");
+    // The piece size from the input itself, so the fuzzer explores the boundaries too.
+    const size_t piece = size == 0 ? 1 : 1 + data[0] % 7;
+    fuzz::Check(SameRecord(loaded, DecodeInPieces(bytes, piece)),
+                "the record does not depend on the pieces the bytes come in");
+
+    const std::string saved = EncodeSettings(loaded);
+    fuzz::Check(saved.size() == loaded.modeName.size() + 50, "a saved file has n + 50 bytes");
+    const Settings again = Decode({reinterpret_cast<const uint8_t*>(saved.data()), saved.size()});
+    fuzz::Check(SameRecord(loaded, again), "saving and loading again gives the same record");
     return 0;
 }
