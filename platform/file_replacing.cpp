@@ -115,7 +115,11 @@ int CreateTemporary(const std::string& path, TemporaryFile& temporary) {
             temporary.fd.Take(fd);
             return 0;
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        // Not made here (EOPNOTSUPP, EISDIR, EINVAL), or EPERM, which an unnamed file also
+        // meets in a folder that was removed: a named file then tells the cause as any
+        // create does.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != EPERM)
+            return errno;
     }
     std::string pattern = TemporaryName(path) + "XXXXXX";
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -175,14 +179,21 @@ bool TakeOwner(int fd, const struct stat& old, const Failure& fail) {
     return false;
 }
 
+// Refusals that come from the folder (it cannot be written, or it is sticky and the file is
+// another's) rather than from the file.
+bool FolderRefuses(int error) { return error == EACCES || error == EPERM; }
+
 // The crash-safe replace. False, with nothing changed, where a new file cannot stand for the
-// old one: the folder cannot be written or the owner cannot be kept.
+// old one: the folder refuses a new name there, or the owner cannot be kept.
 bool ReplaceByRename(const std::string& path, std::string_view bytes, const struct stat* old,
                      const Failure& fail) {
+    auto failUnlessInPlace = [&](int error) {
+        if (!old || !FolderRefuses(error)) fail(error);
+    };
     TemporaryFile temporary;
     if (int error = CreateTemporary(path, temporary)) {
-        if (old && (error == EACCES || error == EPERM)) return false;
-        fail(error);
+        failUnlessInPlace(error);
+        return false;
     }
     const int fd = temporary.fd.get();
     if (old && !TakeOwner(fd, *old, fail)) return false;
@@ -190,9 +201,15 @@ bool ReplaceByRename(const std::string& path, std::string_view bytes, const stru
     if (fchmod(fd, old ? old->st_mode & 07777 : NewFileMode()) != 0) fail(errno);
     if (int error = WriteAll(fd, bytes)) fail(error);
     if (fsync(fd) != 0) fail(errno);
-    if (int error = NameTemporary(path, temporary)) fail(error);
+    if (int error = NameTemporary(path, temporary)) {
+        failUnlessInPlace(error);
+        return false;
+    }
     if (int error = temporary.fd.Close()) fail(error);
-    if (rename(temporary.name.c_str(), path.c_str()) != 0) fail(errno);
+    if (rename(temporary.name.c_str(), path.c_str()) != 0) {
+        failUnlessInPlace(errno);
+        return false;
+    }
     temporary.name.clear();
 
     // Make the rename itself durable.

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -207,36 +209,71 @@ TEST_F(Kxsim, ABadArgumentIsNamedAndNothingRuns) {
     struct Case {
         std::vector<std::string> args;
         const char* message;
+        bool usage;  // a bad command line is followed by the usage; a bad file is not
     };
     const Case cases[] = {
-        {{}, "kxsim: no PROGRAM given"},
-        {{"nosuchprogram"}, "kxsim: unknown PROGRAM 'nosuchprogram'"},
-        {{"kxcfg", "kxcfg"}, "kxsim: one PROGRAM only, not also 'kxcfg'"},
-        {{"--frobnicate", "kxcfg"}, "kxsim: unknown option --frobnicate"},
-        {{"kxcfg", "--keys"}, "kxsim: --keys needs a value"},
-        {{"kxcfg", "--clock"}, "kxsim: --clock needs a value"},
-        {{"--keys", "absent.txt", "kxcfg"}, "kxsim: cannot read the key script absent.txt"},
-        {{"--keys", ".", "kxcfg"}, "kxsim: cannot read the key script .: "},
+        {{}, "kxsim: no PROGRAM given", true},
+        {{"nosuchprogram"}, "kxsim: unknown PROGRAM 'nosuchprogram'", true},
+        {{"kxcfg", "kxcfg"}, "kxsim: one PROGRAM only, not also 'kxcfg'", true},
+        {{"--frobnicate", "kxcfg"}, "kxsim: unknown option --frobnicate", true},
+        {{"-x", "kxcfg"}, "kxsim: unknown option -x", true},
+        {{"kxcfg", "--keys"}, "kxsim: --keys needs a value", true},
+        {{"kxcfg", "--clock"}, "kxsim: --clock needs a value", true},
+        {{"--snapshots", "", "kxcfg"}, "kxsim: --snapshots needs a value, not an empty one", true},
+        {{"--keys", "", "kxcfg"}, "kxsim: --keys needs a value, not an empty one", true},
+        {{"--clock-step-us", "", "kxcfg"},
+         "kxsim: --clock-step-us needs a value, not an empty one",
+         true},
+        {{"--no-graphics", "--no-graphics", "kxcfg"},
+         "kxsim: --no-graphics is given more than once",
+         true},
+        {{"--clock", "01:00:00.00", "--clock", "02:00:00.00", "kxcfg"},
+         "kxsim: --clock is given more than once",
+         true},
+        {{"--clock-step-us", "1", "--clock-step-us", "1", "kxcfg"},
+         "kxsim: --clock-step-us is given more than once",
+         true},
+        {{"--keys", "absent.txt", "--keys", "absent.txt", "kxcfg"},
+         "kxsim: --keys is given more than once",
+         true},
+        {{"--screens", "a.txt", "--screens", "b.txt", "kxcfg"},
+         "kxsim: --screens is given more than once",
+         true},
+        {{"--snapshots", "a", "--snapshots", "b", "kxcfg"},
+         "kxsim: --snapshots is given more than once",
+         true},
+        {{"--keys", "absent.txt", "kxcfg"},
+         "kxsim: cannot read the key script absent.txt: No such file or directory\n",
+         false},
+        {{"--keys", ".", "kxcfg"},
+         "kxsim: cannot read the key script .: not a regular file or a pipe\n",
+         false},
+        {{"--keys", "/dev/zero", "kxcfg"},
+         "kxsim: cannot read the key script /dev/zero: not a regular file or a pipe\n",
+         false},
         {{"--screens", "no/such/folder/s.txt", "kxcfg"},
-         "kxsim: cannot write the screen records no/such/folder/s.txt"},
+         "kxsim: cannot write the screen records no/such/folder/s.txt: No such file or "
+         "directory\n",
+         false},
         {{"--clock", "24:00:00.00", "kxcfg"},
-         "kxsim: --clock wants HH:MM:SS.hh, not '24:00:00.00'"},
-        {{"--clock", "12:60:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12:00:60.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12:00:00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12:00:00.000", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12-00-00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "+1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", " 1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12:00:00.-1", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12:00:00.-0", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "12:-0:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
-        {{"--clock", "noon", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh"},
+         "kxsim: --clock wants HH:MM:SS.hh, not '24:00:00.00'",
+         true},
+        {{"--clock", "12:60:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12:00:60.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12:00:00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12:00:00.000", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12-00-00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "+1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", " 1:00:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12:00:00.-1", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12:00:00.-0", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "12:-0:00.00", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
+        {{"--clock", "noon", "kxcfg"}, "kxsim: --clock wants HH:MM:SS.hh", true},
         {{"--clock-step-us", "-5", "kxcfg"},
-         "kxsim: --clock-step-us wants a whole number of microseconds, not '-5'"},
-        {{"--clock-step-us", "1.5", "kxcfg"}, "kxsim: --clock-step-us wants a whole number"},
-        {{"--clock-step-us", "", "kxcfg"}, "kxsim: --clock-step-us wants a whole number"},
+         "kxsim: --clock-step-us wants a whole number of microseconds, not '-5'",
+         true},
+        {{"--clock-step-us", "1.5", "kxcfg"}, "kxsim: --clock-step-us wants a whole number", true},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -244,20 +281,104 @@ TEST_F(Kxsim, ABadArgumentIsNamedAndNothingRuns) {
         SCOPED_TRACE("kxsim" + line);
         fs::remove_all(work);
         fs::create_directory(work);
-        std::vector<std::string> args = {"--screens", "screens.txt"};
+        std::vector<std::string> args;
+        if (std::find(c.args.begin(), c.args.end(), "--screens") == c.args.end())
+            args = {"--screens", "screens.txt"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ProcessResult result = RunKxsim(args, work);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find("usage: kxsim") != std::string::npos, c.usage) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});  // nothing was run
     }
 }
 
+TEST_F(Kxsim, HelpPrintsTheUsageOnStandardOutput) {
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        ProcessResult result = RunKxsim({"--keys", "absent.txt", help, "kxcfg"}, work);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind("usage: kxsim [--keys FILE]", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("PROGRAM is kxcfg or kormivex.\n"), std::string::npos);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});
+    }
+}
+
+// A key script that would fill the memory is refused before anything runs: a regular file
+// larger than 64 MiB (sparse here, so it costs no disk), and a pipe that brings more.
+TEST_F(Kxsim, AKeyScriptLargerThan64MiBIsABadArgument) {
+    constexpr uintmax_t kLimit = 64u << 20;
+    const fs::path large = dir.path() / "large.txt";
+    WriteFileBytes(large, "");
+    fs::resize_file(large, kLimit + 1);
+    ProcessResult result = RunKxsim({"--keys", large.string(), "kxcfg"}, work);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "kxsim: cannot read the key script " + large.string() + ": larger than 64 MiB\n");
+
+    // Blanks through a pipe: one byte more than the limit is refused, the limit itself is read.
+    for (uintmax_t size : {kLimit + 1, kLimit}) {
+        SCOPED_TRACE(size);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            close(ends[0]);
+            std::string blanks(1 << 16, ' ');
+            for (uintmax_t left = size; left > 0;) {
+                ssize_t n = write(ends[1], blanks.data(), std::min<uintmax_t>(left, blanks.size()));
+                if (n <= 0) _exit(1);
+                left -= static_cast<uintmax_t>(n);
+            }
+            _exit(0);
+        }
+        close(ends[1]);  // so that the script ends where the writer stops
+        ProcessResult piped =
+            RunKxsim({"--keys", "/dev/fd/" + std::to_string(ends[0]), "kxcfg"}, work);
+        close(ends[0]);
+        kill(writer, SIGTERM);
+        waitpid(writer, nullptr, 0);
+        if (size > kLimit) {
+            EXPECT_EQ(piped.status, 2);
+            EXPECT_NE(piped.err.find(": larger than 64 MiB\n"), std::string::npos) << piped.err;
+        } else {
+            // Only blanks: no key, so kxcfg waits at its first screen once the script is spent.
+            EXPECT_EQ(piped.status, HeadlessMachine::kScriptSpentStatus) << piped.err;
+            EXPECT_EQ(piped.err, kSpent);
+        }
+    }
+}
+
+// A failed write of the screen records or of a snapshot does not stop the run, but kxsim
+// tells which file and why, and ends with status 2.
+TEST_F(Kxsim, AFailedWriteOfItsRecordsIsToldAndEndsWithStatus2) {
+    WriteFileBytes(work / "keys.txt", "'0' enter");
+    ProcessResult full = RunKxsim({"--keys", "keys.txt", "--screens", "/dev/full", "kxcfg"}, work);
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err,
+              "kxsim: cannot write the screen records /dev/full: No space left on device\n");
+    EXPECT_TRUE(SettingsFile());  // the program ran and saved
+
+    // A snapshot whose name is taken by a folder.
+    WriteFileBytes(work / "kormivex.cfg",
+                   SettingsFileBytes("vga", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', 't', 'h', 'g',
+                                             'f', '8', '6', '5', '4'}));
+    fs::create_directories(work / "snaps" / "round-001.png");
+    WriteFileBytes(work / "keys.txt", "'2' enter wait 3000 space");
+    ProcessResult snap = RunKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "kormivex"}, work);
+    EXPECT_EQ(snap.status, 2);
+    EXPECT_EQ(snap.err, "kxsim: cannot write the snapshot snaps/round-001.png: Is a directory\n" +
+                            std::string(kSpent));
+    EXPECT_TRUE(fs::exists(work / "snaps" / "final.png"));  // the run went on
+}
+
 TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
     struct Case {
-        const char* script;
-        const char* message;  // after "kxsim: keys.txt: "
+        std::string script;
+        std::string message;  // after "kxsim: keys.txt: "
     };
     const Case cases[] = {
         {"enter\n\n'abc\n", "line 3: unterminated quoted text"},
@@ -270,6 +391,12 @@ TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
         {"wait -1", "line 1: wait needs a count of key checks, not '-1'"},
         {"wait 'a'", "line 1: wait needs a count of key checks"},
         {"enter\nwait", "line 2: wait needs a count of key checks"},
+        {std::string("'a\0b'", 5), "line 1: a NUL byte in quoted text (keys are 1..255)"},
+        {std::string("'1'\nb\0gus", 9), "line 2: unknown key 'b\\x00gus'"},
+        {"\x1b[2J", "line 1: unknown key '\\x1B[2J'"},
+        {"caf\xc3\xa9 x\x07", "line 1: unknown key 'caf\\xC3\\xA9'"},
+        {"x\x07", "line 1: bad scan code 'x\\x07' (x1..x255)"},
+        {"wait \\n", "line 1: wait needs a count of key checks, not '\\x5Cn'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -279,8 +406,8 @@ TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
         ProcessResult result =
             RunKxsim({"--keys", "../keys.txt", "--screens", "screens.txt", "kxcfg"}, work);
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err.rfind("kxsim: ../keys.txt: " + std::string(c.message) + "\n", 0), 0u)
-            << result.err;
+        // One line, naming the script line, and no usage.
+        EXPECT_EQ(result.err, "kxsim: ../keys.txt: " + c.message + "\n");
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});
     }

@@ -2,8 +2,8 @@
 // the directory cannot be written for a reason that stops root too, the break key comes, or
 // the process is killed. Each run is a child process, so a limit, a mount or a kill stays
 // in it. Whatever happens, kormivex.cfg is the old file or a complete new one; a temporary
-// file is left behind only by a kill, which no program can answer, and then the next save
-// and the next start go on as if it were not there.
+// file is left behind only by a kill, which no program can answer, on a file system without
+// unnamed files, and then the next save and the next start go on as if it were not there.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,9 +41,11 @@
 namespace fs = std::filesystem;
 
 // ---- Points inside SaveSettings ------------------------------------------------------------
-// The save's own calls to mkstemp, fchmod and fsync are taken over here (this executable's
+// The save's own calls to lstat, fchmod and fsync are taken over here (this executable's
 // definitions come before the C library's), so a test can act at the moment the save starts,
-// once its temporary file exists and is empty, and once it holds all the new bytes.
+// once its temporary file exists and is empty, and once it holds all the new bytes. Its calls
+// that make the temporary file are taken over too, so a test can also give it a file system
+// that has no unnamed files.
 
 namespace {
 
@@ -51,9 +54,12 @@ enum class SavePoint { Starts, TempFileEmpty, TempFileWritten };
 // What to do at one point of the next save; cleared once done.
 std::optional<SavePoint> faultPoint;
 std::function<void()> fault;
-// Set by a fault that only the save's own call at that point is to meet: undone right after
-// it. (With no file descriptor left at all, the sanitizers' own checks fail.)
+// Set by a fault that only the save's own call that makes the temporary file is to meet
+// (or, later, its call at that point): undone right after it. (With no file descriptor left
+// at all, the sanitizers' own checks fail.)
 std::function<void()> undoFault;
+// As on a file system without O_TMPFILE: the save then makes a named temporary file.
+bool noUnnamedFiles = false;
 
 void ReachPoint(SavePoint point) {
     if (faultPoint != point) return;
@@ -81,10 +87,29 @@ Function* Real(const char* name) {
 
 }  // namespace
 
-extern "C" int mkstemp(char* pattern) {
-    static auto* real = Real<int(char*)>("mkstemp");
+extern "C" int lstat(const char* path, struct stat* info) {
+    static auto* real = Real<int(const char*, struct stat*)>("lstat");
     ReachPoint(SavePoint::Starts);
-    return AfterCall(real(pattern));
+    return real(path, info);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    static auto* real = Real<int(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    if ((flags & O_TMPFILE) != O_TMPFILE) return real(path, flags, mode);
+    if (noUnnamedFiles) return AfterCall((errno = EOPNOTSUPP, -1));
+    return AfterCall(real(path, flags, mode));
+}
+
+extern "C" int mkostemp(char* pattern, int flags) {
+    static auto* real = Real<int(char*, int)>("mkostemp");
+    return AfterCall(real(pattern, flags));
 }
 
 extern "C" int fchmod(int fd, mode_t mode) {
@@ -268,22 +293,34 @@ const FaultCase kFaultCases[] = {
     // The directory is on a file system mounted read-only.
     {"ReadOnlyFileSystem", SavePoint::Starts, MakeGameDirectoryReadOnly, MountGameDirectoryAlone,
      150, "Runtime error 150 at writing kormivex.cfg.\n", Left::OldFile, 0},
-    // The directory is immutable (chattr +i).
+    // The directory is immutable (chattr +i): no new name can go there, so the file is
+    // rewritten in place.
     {"ImmutableDirectory", SavePoint::Starts,
      [] {
          if (!SetImmutable(".", true)) _exit(kCannotArrangeFault);
      },
-     [] {}, 5, "Runtime error 005 at writing kormivex.cfg.\n", Left::OldFile, 0},
+     [] {}, 0, "", Left::NewFile, 0},
     // The break key during the save: the save goes through, then the program ends with the
     // break as at any other point where the console looks for it.
     {"BreakKeyWhileSaving", SavePoint::TempFileWritten,
      [] { runningMachine->keyboard.NoteBreak(); }, [] {}, 255, "", Left::NewFile, 0},
-    // Killed once the temporary file exists and before it holds anything.
+    // Killed once the temporary file exists and before it holds anything: an unnamed one
+    // goes with the process.
     {"KilledWithTheTemporaryFileEmpty", SavePoint::TempFileEmpty, [] { raise(SIGKILL); }, [] {},
-     std::nullopt, "", Left::OldFile, 1},
+     std::nullopt, "", Left::OldFile, 0},
     // Killed once the temporary file holds every byte, before it replaces the old one.
     {"KilledWithTheTemporaryFileWritten", SavePoint::TempFileWritten, [] { raise(SIGKILL); }, [] {},
-     std::nullopt, "", Left::OldFile, 1},
+     std::nullopt, "", Left::OldFile, 0},
+    // The same kills where the file system has no unnamed files: the named temporary file
+    // stays.
+    {"KilledWithTheNamedTemporaryFileEmpty", SavePoint::TempFileEmpty, [] { raise(SIGKILL); },
+     [] { noUnnamedFiles = true; }, std::nullopt, "", Left::OldFile, 1},
+    {"KilledWithTheNamedTemporaryFileWritten", SavePoint::TempFileWritten, [] { raise(SIGKILL); },
+     [] { noUnnamedFiles = true; }, std::nullopt, "", Left::OldFile, 1},
+    // No unnamed files, and the disk fills up: the named temporary file goes again.
+    {"NamedTemporaryFileDiskFull", SavePoint::Starts, [] { LimitFileSize(kNewFile.size() - 1); },
+     [] { noUnnamedFiles = true; }, 101, "Runtime error 101 at writing kormivex.cfg.\n",
+     Left::OldFile, 0},
 };
 
 class SaveFault : public ::testing::TestWithParam<FaultCase> {
