@@ -201,11 +201,13 @@ bool ReplaceByRename(const std::string& path, std::string_view bytes, const stru
     if (fchmod(fd, old ? old->st_mode & 07777 : NewFileMode()) != 0) fail(errno);
     if (int error = WriteAll(fd, bytes)) fail(error);
     if (fsync(fd) != 0) fail(errno);
+    // From the link of an unnamed file to the rename, a kill would leave the complete new file
+    // under its temporary name: the two calls follow each other at once. (The file is closed
+    // with the descriptor; after fsync, closing it can lose nothing.)
     if (int error = NameTemporary(path, temporary)) {
         failUnlessInPlace(error);
         return false;
     }
-    if (int error = temporary.fd.Close()) fail(error);
     if (rename(temporary.name.c_str(), path.c_str()) != 0) {
         failUnlessInPlace(errno);
         return false;

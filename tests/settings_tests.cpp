@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +15,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
 #include "settings/settings.h"
+#include "settings/settings_codec.h"
 #include "tests/support/headless_run.h"
 
 namespace fs = std::filesystem;
@@ -197,7 +201,29 @@ TEST_F(SettingsFile, LoadsOddlyFormedFilesByTheLineRules) {
         EXPECT_EQ(loaded.modeName, c.modeName);
         EXPECT_EQ(KeysOf(loaded), c.keys);
         EXPECT_EQ(ReadFileBytes(kCfg), c.file);  // loading never writes
+
+        // The codec alone, given the bytes one at a time, as a file read across its blocks.
+        SettingsDecoder decoder;
+        for (char byte : c.file) {
+            const uint8_t piece = static_cast<uint8_t>(byte);
+            if (!decoder.Feed({&piece, 1})) break;
+        }
+        const Settings decoded = decoder.Finish();
+        EXPECT_EQ(decoded.modeName, c.modeName);
+        EXPECT_EQ(KeysOf(decoded), c.keys);
     }
+}
+
+// The codec stops asking for bytes once it has all 16 keys: a file read stops there, however
+// long the rest of the file.
+TEST(SettingsCodec, AsksForNoMoreBytesOnceTheLastKeyIsRead) {
+    const std::string file = FileOf("vga", Sequence('a')) + std::string(100000, 'x');
+    SettingsDecoder decoder;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    const size_t lastKey = 5 + 15 * 3;  // the 16th key's own byte
+    EXPECT_TRUE(decoder.Feed({bytes, lastKey}));
+    EXPECT_FALSE(decoder.Feed({bytes + lastKey, file.size() - lastKey}));
+    EXPECT_EQ(KeysOf(decoder.Finish()), Sequence('a'));
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeOpenedLeavesTheRecordAsItWas) {
@@ -215,6 +241,47 @@ TEST_F(SettingsFile, AFileThatCannotBeOpenedLeavesTheRecordAsItWas) {
         fs::create_directory(kCfg);
         Settings settings = before;
         EXPECT_FALSE(Load(settings));
+        EXPECT_EQ(settings.modeName, before.modeName);
+        EXPECT_EQ(KeysOf(settings), KeysOf(before));
+    }
+}
+
+// Only a regular file is a settings file. A FIFO would hold the open for ever, /dev/zero
+// would never end the skip of a line: each of these is a file that cannot be opened. (A hang
+// here ends the test by its alarm.)
+TEST_F(SettingsFile, ANameThatIsNoRegularFileIsAFileThatCannotBeOpened) {
+    const Settings before = Make("kept", Sequence('A'));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo(kSettingsFileName, 0644), 0); }},
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", kCfg); }},
+        {"a link to /dev/null", [] { fs::create_symlink("/dev/null", kCfg); }},
+        {"a socket",
+         [] {
+             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strcpy(address.sun_path, kSettingsFileName);
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(fd);
+         }},
+        {"a link to a FIFO elsewhere",
+         [] {
+             ASSERT_EQ(mkfifo("elsewhere", 0644), 0);
+             fs::create_symlink("elsewhere", kCfg);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : DirectoryNames(".")) fs::remove(name);
+        c.make();
+        Settings settings = before;
+        alarm(10);
+        EXPECT_FALSE(Load(settings));
+        alarm(0);
         EXPECT_EQ(settings.modeName, before.modeName);
         EXPECT_EQ(KeysOf(settings), KeysOf(before));
     }
@@ -281,10 +348,10 @@ TEST_F(SettingsFile, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
     }
 }
 
-// In a directory the program may not write to, nothing can be created: access denied, and
-// the old file stays. Root may write anywhere, so the save then runs in a child process
-// that has given up root.
-TEST_F(SettingsFile, ASaveInADirectoryWithoutWritePermissionFailsWithAccessDenied) {
+// In a directory the program may not write to, nothing can be created, and the file (root's)
+// cannot be rewritten in place either: access denied, and the old file stays. Root may write
+// anywhere, so the save then runs in a child process that has given up root.
+TEST_F(SettingsFile, ASaveWhereNeitherTheDirectoryNorTheFileMayBeWrittenFailsWithAccessDenied) {
     const std::string old = FileOf("ega", Sequence('A'));
     WriteFileBytes(kCfg, old);
     ASSERT_EQ(chmod(".", 0555), 0);
