@@ -1,10 +1,13 @@
 #include "platform/file_replacing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -36,6 +39,7 @@ class Descriptor {
     ~Descriptor() {
         if (fd_ >= 0) close(fd_);
     }
+    Descriptor(Descriptor&& other) : fd_(other.fd_) { other.fd_ = -1; }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
@@ -186,7 +190,7 @@ bool FolderRefuses(int error) { return error == EACCES || error == EPERM; }
 // The crash-safe replace. False, with nothing changed, where a new file cannot stand for the
 // old one: the folder refuses a new name there, or the owner cannot be kept.
 bool ReplaceByRename(const std::string& path, std::string_view bytes, const struct stat* old,
-                     const Failure& fail) {
+                     const Descriptor& folder, const Failure& fail) {
     auto failUnlessInPlace = [&](int error) {
         if (!old || !FolderRefuses(error)) fail(error);
     };
@@ -215,9 +219,45 @@ bool ReplaceByRename(const std::string& path, std::string_view bytes, const stru
     temporary.name.clear();
 
     // Make the rename itself durable.
-    Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) fsync(folder.get());
     return true;
+}
+
+// Whether `entry` is named as this save names its temporary files for `path`.
+bool IsTemporaryName(const std::string& path, std::string_view entry) {
+    const std::string prefix = "." + BaseNameOf(path) + ".";
+    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Saves into one folder take turns (a lock on the folder itself), so that each can remove the
+// temporary files that a killed save left there: while it holds the lock, no other save has
+// one. The lock goes with the descriptor; where the folder cannot be locked, nothing is
+// removed.
+Descriptor TakeTurnInFolder(const std::string& path) {
+    Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return folder;
+    int locked;
+    do locked = flock(folder.get(), LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) return folder;
+    const int listing = dup(folder.get());
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0) close(listing);
+        return folder;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        struct stat info;
+        if (IsTemporaryName(path, entry->d_name) &&
+            fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(folder.get(), entry->d_name, 0);
+    }
+    closedir(entries);
+    return folder;
 }
 
 // The old file truncated and written again: every name and the owner stay, but a failure
@@ -237,6 +277,7 @@ void ReplaceFile(const char* name, std::string_view bytes, Dos& dos, std::string
 
     std::string path = name;
     if (int error = FollowLinks(path)) fail(error);
+    const Descriptor folder = TakeTurnInFolder(path);
     struct stat old;
     const bool exists = lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) fail(errno);
@@ -244,6 +285,6 @@ void ReplaceFile(const char* name, std::string_view bytes, Dos& dos, std::string
 
     // A rename would part the other names from the new contents.
     const bool otherNames = exists && old.st_nlink > 1;
-    if (!otherNames && ReplaceByRename(path, bytes, exists ? &old : nullptr, fail)) return;
+    if (!otherNames && ReplaceByRename(path, bytes, exists ? &old : nullptr, folder, fail)) return;
     RewriteInPlace(path, bytes, fail);
 }

@@ -3,7 +3,7 @@
 // the process is killed. Each run is a child process, so a limit, a mount or a kill stays
 // in it. Whatever happens, kormivex.cfg is the old file or a complete new one; a temporary
 // file is left behind only by a kill, which no program can answer, on a file system without
-// unnamed files, and then the next save and the next start go on as if it were not there.
+// unnamed files; the next start goes on as if it were not there, and the next save removes it.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -360,15 +360,15 @@ TEST_P(SaveFault, LeavesTheOldFileOrACompleteNewOne) {
     const std::string stale = *ReadFileBytes(game / temporary[0]);
     EXPECT_TRUE(stale.empty() || stale == kNewFile);
 
-    // The next save makes a temporary file of its own and replaces kormivex.cfg...
+    // The next save removes it, as it removes whatever a killed save left, and replaces
+    // kormivex.cfg...
     ChildEnd next = RunKxcfgInChild("'2' enter 'ijkl' '0' enter", SavePoint::Starts, [] {});
     EXPECT_EQ(next.status, 0);
     EXPECT_EQ(next.report, "");
     KeyList nextKeys = kOldKeys;
     for (int i = 0; i < 4; ++i) nextKeys[4 + i] = static_cast<uint8_t>("ijkl"[i]);
     EXPECT_EQ(ReadFileBytes(game / kCfg), SettingsFileBytes("vga", nextKeys));
-    EXPECT_EQ(TemporaryFiles(game), temporary);
-    EXPECT_EQ(ReadFileBytes(game / temporary[0]), stale);
+    EXPECT_EQ(TemporaryFiles(game), std::vector<std::string>{});
 
     // ...and the game starts on it: it finds the file, tests the speed and asks for players.
     fs::current_path(game);

@@ -296,12 +296,14 @@ kill_loop() {  # kill_loop SIGNAL
             *) fail "$CASE round $round: status $status with the $file file" ;;
         esac
         # A SIGKILL between the two calls that put the complete new file in place (its link
-        # under a temporary name, then the rename over kormivex.cfg) leaves it under that name.
+        # under a temporary name, then the rename over kormivex.cfg) leaves it under that name,
+        # and the next save removes it.
         local left=("$DIR"/work/.kormivex.cfg.??????)
         if [ "$signal" = KILL ] && [ "$status" = 137 ] && [ ${#left[@]} = 1 ] &&
             [ -f "${left[0]}" ] && cmp -s "${left[0]}" "$TMP/new.cfg"; then
             linked=$((linked + 1))
-            rm -f "${left[0]}"
+            (cd "$DIR/work" && "${KILLED_RUN[@]}") >/dev/null 2>&1 ||
+                fail "$CASE round $round: the save after the kill failed"
         fi
         names=$(names_in "$DIR/work")
         [ "$names" = "kormivex.cfg " ] || fail "$CASE round $round: left behind: $names"
@@ -309,7 +311,7 @@ kill_loop() {  # kill_loop SIGNAL
     CHECKS=$((CHECKS + 1))
     echo "ok: $CASE: $KILL_ROUNDS rounds within ${rest_us} us ($caught caught," \
         "$finished finished first, $killed killed, of which $linked with the new file" \
-        "linked in but not yet renamed)"
+        "linked in but not yet renamed, which the next save removed)"
 }
 
 # Starts the kill loop's kxsim on the old file, as the case's user; sets pid once it takes
