@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,10 +141,17 @@ void SaveNewKeys(Dos& dos) {
     dos.Exit(0);
 }
 
-// The window is closed while the new file is written and not yet in place. The window's
-// thread ends the process at once, but only once the save is done: the new file is whole and
-// the temporary file is gone.
-TEST(WindowThreads, ClosingTheWindowDuringASaveEndsTheProgramOnceTheFileIsReplaced) {
+// The window is closed, or the process is told to stop by a signal, while the new file is
+// written and not yet in place. The process ends at once, but only once the save is done:
+// the new file is whole and the temporary file is gone.
+struct StopCase {
+    const char* name;
+    void (*stop)();
+};
+
+class StopDuringASave : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopDuringASave, EndsTheProgramOnceTheFileIsReplaced) {
     TempDirGuard dir;
     WriteFileBytes(kSettingsFileName, SettingsFileBytes("ega", kOldKeys));
 
@@ -151,11 +159,10 @@ TEST(WindowThreads, ClosingTheWindowDuringASaveEndsTheProgramOnceTheFileIsReplac
     ASSERT_GE(child, 0);
     if (child == 0) {
         UseDummyVideo();
+        static void (*stop)() = GetParam().stop;
         whileSaving = [] {
-            SDL_Event close{};
-            close.type = SDL_QUIT;
-            SDL_PushEvent(&close);
-            // Time enough for the window's thread to take the event and end the process.
+            stop();
+            // Time enough for the window's thread, or the signals', to end the process.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
         _exit(RunInWindow("kx_window_threads_tests", SaveNewKeys) == 0 ? 0 : 98);
@@ -163,9 +170,24 @@ TEST(WindowThreads, ClosingTheWindowDuringASaveEndsTheProgramOnceTheFileIsReplac
     int waitStatus = 0;
     ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
     ASSERT_TRUE(WIFEXITED(waitStatus));
-    EXPECT_EQ(WEXITSTATUS(waitStatus), 255);  // the window was closed, not the program ended
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 255);  // stopped from outside, not the program's end
     EXPECT_EQ(ReadFileBytes(kSettingsFileName), SettingsFileBytes("vga", kNewKeys));
     EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kSettingsFileName});
 }
+
+const StopCase kStops[] = {
+    {"WindowClosed",
+     [] {
+         SDL_Event close{};
+         close.type = SDL_QUIT;
+         SDL_PushEvent(&close);
+     }},
+    {"Sigterm", [] { kill(getpid(), SIGTERM); }},
+    {"Sigint", [] { kill(getpid(), SIGINT); }},
+    {"Sighup", [] { kill(getpid(), SIGHUP); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringASave, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

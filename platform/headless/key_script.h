@@ -1,7 +1,7 @@
 #pragma once
 // A key script: the keyboard of a headless run, written as text.
 //
-//   'text'        one key for each byte between the quotes, typing that character
+//   'text'        one key for each byte between the quotes, typing that character (no NUL)
 //   65            the key that types character code 65 (1..255)
 //   enter esc space bksp tab      13 27 32 8 9
 //   x72           a key without a character whose scan code is 72 (0, then 72)
@@ -31,5 +31,6 @@ struct KeyScriptError : std::runtime_error {
     int line;
 };
 
-// Throws KeyScriptError naming the line of the first bad token.
+// Throws KeyScriptError naming the line of the first bad token; the bytes of a token that are
+// not printable ASCII show in its message as \xHH.
 std::vector<ScriptItem> ParseKeyScript(std::string_view text);
