@@ -14,7 +14,7 @@ std::string EncodeSettings(const Settings& settings);
 // any number of pieces: the mode text up to the first 13 or 26 (at most 255 bytes) and the
 // rest of its line skipped; then for each key one byte, whatever it is, and the rest of its
 // line skipped. A skip goes past the next 13 and one 10 right after it, and stops in front of
-// a 26, which ends the text as the end of the file does.
+// a 26.
 class SettingsDecoder {
   public:
     // Takes the next bytes of the file; false once the record is complete, so no more are needed.
