@@ -149,6 +149,8 @@ struct StopCase {
     void (*stop)();
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
 class StopDuringASave : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopDuringASave, EndsTheProgramOnceTheFileIsReplaced) {

@@ -21,8 +21,8 @@
 #include "game/game.h"
 #include "platform/end_at_once.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/process_signals.h"
 #include "platform/program.h"
-#include "platform/stop_signals.h"
 #include "tools/output_file.h"
 
 namespace {
@@ -119,7 +119,7 @@ std::string ReadKeyScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    EndAtOnceOnStopSignals();
+    TakeProcessSignals();
     HeadlessOptions options;
     std::optional<std::string> keysPath, screensPath, snapshotDir;
     std::string program;

@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "platform/end_at_once.h"
+#include "platform/process_signals.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/window_screen.h"
-#include "platform/stop_signals.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ class EventPump {
 
 int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& options) {
     // Before SDL starts a thread; the stop signals then never reach SDL's own handlers.
-    EndAtOnceOnStopSignals();
+    TakeProcessSignals();
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     SdlVideoSession session;
     if (!session.open()) return NoWindow(programName, SDL_GetError());

@@ -1,4 +1,4 @@
-#include "platform/stop_signals.h"
+#include "platform/process_signals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -35,7 +35,7 @@ void TakeStopSignals() {
 
 }  // namespace
 
-void EndAtOnceOnStopSignals() {
+void TakeProcessSignals() {
     static std::once_flag once;
     std::call_once(once, TakeStopSignals);
 }
