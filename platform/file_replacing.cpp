@@ -93,15 +93,21 @@ int FollowLinks(std::string& path) {
     return ELOOP;
 }
 
-// The temporary file's name: a dot, the file's own name, a dot and six random letters.
-std::string TemporaryName(const std::string& path) {
-    return FolderOf(path) + "/." + BaseNameOf(path) + ".";
+// A temporary file's name: a dot, the file's own name, a dot and six random letters or
+// digits (as mkostemp makes them too).
+constexpr size_t kRandomLength = 6;
+
+std::string TemporaryNameStart(const std::string& path) { return "." + BaseNameOf(path) + "."; }
+
+// The path of a temporary file beside the file, but for its random letters.
+std::string TemporaryPrefix(const std::string& path) {
+    return FolderOf(path) + "/" + TemporaryNameStart(path);
 }
 
 std::string RandomLetters() {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6] = {};
+    unsigned char random[kRandomLength] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
         for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
     std::string letters;
@@ -125,7 +131,7 @@ int CreateTemporary(const std::string& path, TemporaryFile& temporary) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != EPERM)
             return errno;
     }
-    std::string pattern = TemporaryName(path) + "XXXXXX";
+    std::string pattern = TemporaryPrefix(path) + std::string(kRandomLength, 'X');
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     temporary.fd.Take(fd);
@@ -138,7 +144,7 @@ int NameTemporary(const std::string& path, TemporaryFile& temporary) {
     if (!temporary.name.empty()) return 0;
     const std::string open = "/proc/self/fd/" + std::to_string(temporary.fd.get());
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        std::string name = TemporaryName(path) + RandomLetters();
+        std::string name = TemporaryPrefix(path) + RandomLetters();
         if (linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             temporary.name = std::move(name);
             return 0;
@@ -223,10 +229,10 @@ bool ReplaceByRename(const std::string& path, std::string_view bytes, const stru
     return true;
 }
 
-// Whether `entry` is named as this save names its temporary files for `path`.
+// Whether `entry` is named as a save names its temporary files for `path`.
 bool IsTemporaryName(const std::string& path, std::string_view entry) {
-    const std::string prefix = "." + BaseNameOf(path) + ".";
-    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
+    const std::string prefix = TemporaryNameStart(path);
+    if (entry.size() != prefix.size() + kRandomLength || !entry.starts_with(prefix)) return false;
     for (char c : entry.substr(prefix.size()))
         if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     return true;
