@@ -6,7 +6,7 @@
 //   bit 1      no graphics mode can open
 //   bits 2-3   what stands at kormivex.cfg before: 0 nothing; 1 a file, its length in the next
 //              byte and its bytes after that; 2 a directory; 3 a file as for 1, beside the
-//              temporary file of an earlier save that was killed
+//              temporary file of an earlier save that was killed (which a save removes)
 //   bits 4-5   the clock's step per reading: 1 ms, 10 ms, 100 ms or 1 s
 //   bits 6-7   the time of day at start: 12:00:00.00, 12:00:55.99, 12:00:58.50, 23:59:57.00
 // At most kMaxItems key items are used, and each key check uses up script; the speed test
@@ -166,9 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Check(now == old || (now && IsCompleteSettingsFile(*now)),
                         "kormivex.cfg is the old file or a complete new one");
     }
-    if (before == Before::FileAndStaleTemporaryFile)
-        fuzz::Check(FileBytes(kStaleTemporaryFile) == "stale",
-                    "a stale temporary file is left alone");
+    if (before == Before::FileAndStaleTemporaryFile) {
+        // A save removes what a killed save left; nothing else touches it.
+        const std::optional<std::string> stale = FileBytes(kStaleTemporaryFile);
+        fuzz::Check(!stale || stale == "stale", "a stale temporary file is removed or left alone");
+        if (game)
+            fuzz::Check(stale == "stale", "the game leaves a stale temporary file alone");
+        else if (FileBytes(kSettingsFileName) != old)
+            fuzz::Check(!stale, "a save removes a stale temporary file");
+    }
     fuzz::Check(NoOtherFileIsLeft(before), "no temporary file is left behind");
     return 0;
 }
