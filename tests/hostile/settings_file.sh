@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kormivex.cfg under hostile conditions, through kxsim as a user runs it: special files under
 # the name, saves through symbolic and hard links, folders that cannot be written, files of
-# other owners, a file size limit, and stop signals and kills at random moments of a save.
+# other owners, a file size limit, and stop signals and kills at random moments of a save;
+# and kxsim's own input and output (a device as key script, a NUL, a full disk).
 # Run as root, every case runs twice: as root, and as an unprivileged user (setpriv, uid and
 # gid 65534, no groups); otherwise once, as the user running it, with the cases that need
 # root to arrange skipped.
@@ -356,7 +357,36 @@ kill_cases() {
     for signal in TERM INT HUP KILL; do kill_loop "$signal"; done
 }
 
+# ---- kxsim's own input and output ---------------------------------------------------------
+
+# kxsim with ARGS in the case's work folder, as the case's user; sets STATUS and ERR.
+run_kxsim() {  # run_kxsim ARGS...
+    ERR=$(cd "$DIR/work" && as_user timeout -s KILL 20 "$KXSIM" "$@" 2>&1 >/dev/null)
+    STATUS=$?
+}
+
+kxsim_cases() {
+    new_case kxsim-io
+    give_to_user "$DIR/work"
+    run_kxsim --keys /dev/zero kxcfg
+    expect "$CASE: /dev/zero as the key script" \
+        "2 kxsim: cannot read the key script /dev/zero: not a regular file or a pipe" "$STATUS $ERR"
+    printf "'a\0b'" >"$DIR/nul-keys"
+    chmod 644 "$DIR/nul-keys"
+    run_kxsim --keys ../nul-keys kxcfg
+    expect "$CASE: a NUL in quotes" \
+        "2 kxsim: ../nul-keys: line 1: a NUL byte in quoted text (keys are 1..255)" "$STATUS $ERR"
+    printf "'0' enter" >"$DIR/save-keys"
+    chmod 644 "$DIR/save-keys"
+    run_kxsim --keys ../save-keys --screens /dev/full kxcfg
+    expect "$CASE: the screen records to a full disk" \
+        "2 kxsim: cannot write the screen records /dev/full: No space left on device" "$STATUS $ERR"
+    expect "$CASE: the run went on and saved" yes \
+        "$([ -f "$DIR/work/kormivex.cfg" ] && echo yes || echo no)"
+}
+
 all_cases() {
+    kxsim_cases
     reading_cases
     symlink_cases
     hard_link_case
