@@ -156,6 +156,15 @@ symlink_cases() {
     expect "$CASE: still a link" ../shared/real.cfg "$(readlink "$DIR/work/kormivex.cfg")"
     expect "$CASE: the target is made" yes "$([ -f "$DIR/shared/real.cfg" ] && echo yes || echo no)"
 
+    # A link to itself: no file to read, and a path that cannot be found to save to.
+    new_case save-through-link-loop
+    ln -s kormivex.cfg "$DIR/work/kormivex.cfg"
+    give_to_user "$DIR/work" "$DIR/work/kormivex.cfg"
+    run kxcfg "'0' enter"
+    expect "$CASE: status" 3 "$STATUS"
+    expect "$CASE: report" "Runtime error 003 at writing kormivex.cfg." "$OUT"
+    expect "$CASE: the link stays" kormivex.cfg "$(readlink "$DIR/work/kormivex.cfg")"
+
     # A link to a device is no file to replace: access denied, and the device stays.
     new_case save-through-link-to-device
     ln -s /dev/null "$DIR/work/kormivex.cfg"
