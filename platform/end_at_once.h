@@ -10,10 +10,11 @@
 // Held while a part of the program runs that an end at once must wait for.
 [[nodiscard]] std::unique_lock<std::mutex> HoldOffEndAtOnce();
 
-// Called by whatever ends the process, right before it does: returns once no part that holds
-// it off is running, and keeps any from starting, and any end at once from coming, from then on.
-void WaitToEndAtOnce();
-
-// Ends the process at once with `status`, once no part that holds it off is running; pending
-// standard output is written first.
+// Ends the process at once with `status`, once no part that holds it off is running, and
+// keeps any from starting from then on; pending standard output is written first.
 [[noreturn]] void EndProcessAtOnce(int status);
+
+// Called once the program has ended by itself: if an end at once was asked for while a part
+// held it off, and the program reached its own end first, that end comes now, with its
+// status; otherwise this returns.
+void EndAtOnceIfAsked();

@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         }
     }
     if (machine.SnapshotFailed()) status = kUsageStatus;
-    // From here on a stop signal waits: the run is over and its status stands.
-    WaitToEndAtOnce();
+    // A stop signal that came during a save, which the run then finished first, ends it.
+    EndAtOnceIfAsked();
     return status;
 }

@@ -187,6 +187,9 @@ int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& 
         nextFrame = presented ? Clock::now() + interval - kPresentMargin : now + interval;
     }
     program.join();
+    // The window closed, or a stop signal came, during a save that the program then finished
+    // and went on to its own end: the end at once still comes.
+    EndAtOnceIfAsked();
 
     if (std::getenv("KX_SDL_STATS")) PrintPresentCosts(std::cerr, screen->Costs());
     return status;
