@@ -3,10 +3,11 @@
 //
 //   pace_bench [players...]      (default: 2 4)
 //
-// Prints how far into its first second the speed test started (it counts from there to the
-// third second after, so a later start counts fewer passes), speedCount, the frame period
-// (median, 10th and 90th percentiles) over every frame of the round, pixels per second, and
-// what one pass of the speed test and one pass of the frame delay cost, and their ratio.
+// Prints how far into its first second the speed test started (the clock starts at midnight
+// when the program does, so always just after 0:00:00.00), how long it counted (to the first
+// reading of the third second after), speedCount, the frame period (median, 10th and 90th
+// percentiles) over every frame of the round, pixels per second, and what one pass of the
+// speed test and one pass of the frame delay cost, and their ratio.
 
 #include <algorithm>
 #include <chrono>
@@ -49,12 +50,19 @@ class PaceMachine : public Machine {
     void AwaitKey() override { throw ProgramEnd{0}; }
     TimeOfDay Clock() override {
         TimeOfDay now = ticks_.Now();
-        // The speed test starts at its first reading of second 55 or less; how far into that
-        // second it starts decides how much of three seconds it counts.
-        if (!startPhase_ && now.second <= 55) startPhase_ = now.hundredths / 100.0;
+        // The speed test starts at its first reading of second 55 or less and ends at its first
+        // reading of the third second after.
+        if (!startPhase_ && now.second <= 55) {
+            startPhase_ = now.hundredths / 100.0;
+            startSecond_ = now.second;
+            testStart_ = Clock::now();
+        } else if (startPhase_ && !testSeconds_ && now.second == startSecond_ + 3) {
+            testSeconds_ = std::chrono::duration<double>(Clock::now() - testStart_).count();
+        }
         return now;
     }
     double StartPhase() const { return startPhase_.value_or(0); }
+    double TestSeconds() const { return testSeconds_.value_or(0); }
     void Sleep(uint16_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     std::vector<double> FramePeriodsMs() const {
@@ -70,6 +78,9 @@ class PaceMachine : public Machine {
     BiosTickClock ticks_;
     uint64_t polls_ = 0;
     std::optional<double> startPhase_;
+    uint16_t startSecond_ = 0;
+    Clock::time_point testStart_;
+    std::optional<double> testSeconds_;
     std::vector<Clock::time_point> frameStarts_;
 };
 
@@ -101,9 +112,10 @@ int main(int argc, char** argv) {
     if (playerCounts.empty()) playerCounts = {2, 4};
 
     std::printf(
-        "| players | speed test start phase | speedCount | frames | frame median ms | p10 ms "
+        "| players | speed test start phase | counted s | speedCount | frames | frame median ms | "
+        "p10 ms "
         "| p90 ms | pixels/s | speed-test pass ns | delay pass ns | ratio |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int players : playerCounts) {
         PaceMachine machine(players);
         std::ostringstream out;
@@ -114,14 +126,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         double median = Percentile(periods, 0.5);
-        // The speed test counted 3 * speedCount passes in (3 - start phase) seconds; a frame
-        // waits 2 * speedCount delay passes.
-        double speedPassNs = 1e9 * (3 - machine.StartPhase()) / (3.0 * g_speedCount);
+        // The speed test counted 3 * speedCount passes in TestSeconds(); a frame waits
+        // 2 * speedCount delay passes.
+        double speedPassNs = 1e9 * machine.TestSeconds() / (3.0 * g_speedCount);
         double delayPassNs = 1e6 * median / (2.0 * g_speedCount);
-        std::printf("| %d | %.2f s | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f |\n",
-                    players, machine.StartPhase(), g_speedCount, periods.size(), median,
-                    Percentile(periods, 0.1), Percentile(periods, 0.9), 1000.0 / median,
-                    speedPassNs, delayPassNs, speedPassNs / delayPassNs);
+        std::printf(
+            "| %d | %.2f s | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f |\n",
+            players, machine.StartPhase(), machine.TestSeconds(), g_speedCount, periods.size(),
+            median, Percentile(periods, 0.1), Percentile(periods, 0.9), 1000.0 / median,
+            speedPassNs, delayPassNs, speedPassNs / delayPassNs);
         std::fflush(stdout);
     }
     return 0;

@@ -9,11 +9,13 @@ void PlayRound(Game& game) {
 namespace {
 
 // The pace of play: passes that read `step` and store it back, as memory accesses that the
-// optimiser must keep.
+// optimiser must keep. The machine is told how many passes ran.
 void BusyDelay(Game& game) {
     int32_t count = static_cast<int32_t>(2 * static_cast<int64_t>(game.speedCount));
     volatile int16_t& step = game.step;
-    for (int32_t pass = 1; pass <= count; ++pass) step = step;
+    int32_t pass = 1;
+    for (; pass <= count; ++pass) step = step;
+    game.dos.machine().BusyPassesDone(pass - 1);
 }
 
 }  // namespace

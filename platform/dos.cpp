@@ -71,7 +71,9 @@ void Dos::Delay(uint16_t ms) { machine_.Sleep(ms); }
 
 TimeOfDay Dos::GetTime() {
     TimeOfDay now = machine_.Clock();
-    for (int pass = 0; pass < kGetTimeCostPasses; ++pass) costCell_ = costCell_;
+    int pass = 0;
+    for (; pass < kGetTimeCostPasses; ++pass) costCell_ = costCell_;
+    machine_.BusyPassesDone(pass);
     return now;
 }
 

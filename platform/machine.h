@@ -31,6 +31,9 @@ class Machine {
     virtual bool CanShowGraphics() const { return true; }
     // The graphics screen is about to be closed; the framebuffer still holds the picture.
     virtual void GraphicsClosing() {}
+    // The program has just run `passes` passes of a busy loop (a frame's delay, or the work a
+    // clock reading costs): the work that sets the game's pace, for a machine that counts it.
+    virtual void BusyPassesDone(int64_t /*passes*/) {}
     // The program has ended with `status`; the video memory shows its last screen.
     virtual void ProgramEnded(int /*status*/) {}
 };

@@ -1,4 +1,5 @@
-// The PC timer's tick count and DOS's reading of it as a time of day.
+// The PC timer's tick count and DOS's reading of it as a time of day, and a clock that begins
+// its day at midnight when it is made.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ TEST(BiosClock, ATickCountReadsAsTheTimeOfDayItStartedAt) {
         {0, 0, "00:00:00.00"},
         {kSecond, 18, "00:00:00.98"},  // tick 18 began 0.989 s after midnight
         {kSecond + 50000, 19, "00:00:01.04"},
+        {3020902, 54, "00:00:02.96"},
+        {3020903, 55, "00:00:03.02"},  // the first tick of second 3, the speed test's end
         {12 * 3600 * kSecond, 786520, "11:59:59.99"},  // noon's tick began just before it
         {kMicrosPerDay - 1, 1573040, "23:59:59.99"},
         {kMicrosPerDay, 0, "00:00:00.00"},  // a new day
@@ -37,6 +40,14 @@ TEST(BiosClock, ATickCountReadsAsTheTimeOfDayItStartedAt) {
         EXPECT_EQ(TicksAt(c.micros), c.ticks);
         EXPECT_EQ(Show(TicksToTimeOfDay(c.ticks)), c.shown);
     }
+}
+
+TEST(BiosClock, StartsAtMidnight) {
+    BiosTickClock clock;
+    const TimeOfDay now = clock.Now();
+    EXPECT_EQ(now.hour, 0);
+    EXPECT_EQ(now.minute, 0);
+    EXPECT_EQ(now.second, 0);
 }
 
 }  // namespace
