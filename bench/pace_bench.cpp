@@ -1,8 +1,11 @@
 // Pace of play on the real clock, with no window: the game's own speed test, then real rounds
 // of 2 and 4 players riding up into the border, timed frame by frame.
 //
-//   pace_bench [players...]      (default: 2 4)
+//   pace_bench [--condition TEXT] [--no-header] [players...]      (default: 2 4)
 //
+// One table row for each start of the game, the condition (e.g. "idle") in its first column;
+// --no-header leaves out the table's head, so that runs under different conditions make one
+// table.
 // Prints how far into its first second the speed test started (the clock starts at midnight
 // when the program does, so always just after 0:00:00.00), how long it counted (to the first
 // reading of the third second after), speedCount, the frame period (median, 10th and 90th
@@ -18,6 +21,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,14 +112,26 @@ double Percentile(std::vector<double> values, double fraction) {
 
 int main(int argc, char** argv) {
     std::vector<int> playerCounts;
-    for (int i = 1; i < argc; ++i) playerCounts.push_back(std::atoi(argv[i]));
+    std::string condition = "-";
+    bool header = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--condition" && i + 1 < argc)
+            condition = argv[++i];
+        else if (arg == "--no-header")
+            header = false;
+        else
+            playerCounts.push_back(std::atoi(argv[i]));
+    }
     if (playerCounts.empty()) playerCounts = {2, 4};
 
-    std::printf(
-        "| players | speed test start phase | counted s | speedCount | frames | frame median ms | "
-        "p10 ms "
-        "| p90 ms | pixels/s | speed-test pass ns | delay pass ns | ratio |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    if (header) {
+        std::printf(
+            "| condition | players | speed test start phase | counted s | speedCount | frames | "
+            "frame median ms | p10 ms | p90 ms | pixels/s | speed-test pass ns | delay pass ns | "
+            "ratio |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    }
     for (int players : playerCounts) {
         PaceMachine machine(players);
         std::ostringstream out;
@@ -131,10 +147,11 @@ int main(int argc, char** argv) {
         double speedPassNs = 1e9 * machine.TestSeconds() / (3.0 * g_speedCount);
         double delayPassNs = 1e6 * median / (2.0 * g_speedCount);
         std::printf(
-            "| %d | %.2f s | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f |\n",
-            players, machine.StartPhase(), machine.TestSeconds(), g_speedCount, periods.size(),
-            median, Percentile(periods, 0.1), Percentile(periods, 0.9), 1000.0 / median,
-            speedPassNs, delayPassNs, speedPassNs / delayPassNs);
+            "| %s | %d | %.2f s | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f "
+            "|\n",
+            condition.c_str(), players, machine.StartPhase(), machine.TestSeconds(), g_speedCount,
+            periods.size(), median, Percentile(periods, 0.1), Percentile(periods, 0.9),
+            1000.0 / median, speedPassNs, delayPassNs, speedPassNs / delayPassNs);
         std::fflush(stdout);
     }
     return 0;

@@ -21,27 +21,27 @@ trap stop_spinners EXIT
   echo
   echo "## Pace on the real clock (speed test, then a round of players riding up)"
   echo
-  for run in 1 2 3; do
-    echo "Idle machine, run $run:"
-    echo
-    "$build/bench/pace_bench" 2 4
-    echo
+  echo "Each row is one start of the game; the clock starts at midnight with each."
+  echo
+  "$build/bench/pace_bench" --condition "idle, start 1" 2 4
+  for run in 2 3 4; do
+    "$build/bench/pace_bench" --no-header --condition "idle, start $run" 2 4
   done
-  echo "Restricted to two cores (taskset -c 0,1):"
-  echo
-  taskset -c 0,1 "$build/bench/pace_bench" 2 4
-  echo
+  for run in 1 2; do
+    taskset -c 0,1 "$build/bench/pace_bench" --no-header --condition "cores 0,1, start $run" 2 4
+  done
   if [ "$cores" -gt 2 ]; then
     for ((c = 2; c < cores; c++)); do
       taskset -c "$c" sh -c 'while :; do :; done' &
       spinners+=($!)
     done
-    echo "On cores 0,1 with every other core ($((cores - 2))) busy in a spin loop:"
-    echo
-    taskset -c 0,1 "$build/bench/pace_bench" 2 4
+    for run in 1 2; do
+      taskset -c 0,1 "$build/bench/pace_bench" --no-header \
+        --condition "cores 0,1, the other $((cores - 2)) spinning, start $run" 2 4
+    done
     stop_spinners
-    echo
   fi
+  echo
   echo "## The window: presentation cost per frame and key latency (under Xvfb)"
   echo
   echo '```'
