@@ -14,22 +14,47 @@ int WholeScale(PixelSize shown, PixelSize space) {
     return std::max(1, std::min(space.width / shown.width, space.height / shown.height));
 }
 
+PixelRect FitShape(PixelSize shape, PixelSize space) {
+    if (shape.width <= 0 || shape.height <= 0 || space.width <= 0 || space.height <= 0) return {};
+    int width = space.width, height = space.height;
+    if (static_cast<int64_t>(space.width) * shape.height <=
+        static_cast<int64_t>(space.height) * shape.width)
+        height = static_cast<int>(static_cast<int64_t>(shape.height) * space.width / shape.width);
+    else
+        width = static_cast<int>(static_cast<int64_t>(shape.width) * space.height / shape.height);
+    return {(space.width - width) / 2, (space.height - height) / 2, width, height};
+}
+
 PixelRect PlaceOnOutput(PixelSize shown, PixelSize output) {
     if (shown.width <= 0 || shown.height <= 0 || output.width <= 0 || output.height <= 0) return {};
-    int width, height;
-    if (shown.width <= output.width && shown.height <= output.height) {
-        int scale = WholeScale(shown, output);
-        width = shown.width * scale;
-        height = shown.height * scale;
-    } else if (static_cast<int64_t>(output.width) * shown.height <=
-               static_cast<int64_t>(output.height) * shown.width) {
-        width = output.width;
-        height = static_cast<int>(static_cast<int64_t>(shown.height) * output.width / shown.width);
-    } else {
-        height = output.height;
-        width = static_cast<int>(static_cast<int64_t>(shown.width) * output.height / shown.height);
-    }
+    if (shown.width > output.width || shown.height > output.height) return FitShape(shown, output);
+    const int scale = WholeScale(shown, output);
+    const int width = shown.width * scale, height = shown.height * scale;
     return {(output.width - width) / 2, (output.height - height) / 2, width, height};
+}
+
+PicturePlacement PlacePicture(PixelSize picture, PixelSize output, Scaling scaling) {
+    const PixelSize shown = MonitorSize(picture);
+    if (scaling == Scaling::WholeFactor) {
+        const int scale = WholeScale(shown, output);
+        return {scale, scale, PlaceOnOutput(shown, output)};
+    }
+    const PixelRect target = FitShape(shown, output);
+    if (target.width == 0 || picture.width <= 0 || picture.height <= 0) return {1, 1, target};
+    return {std::max(1, target.width / picture.width), std::max(1, target.height / picture.height),
+            target};
+}
+
+PixelSize WindowSizeFor(PixelSize shown, PixelSize desktop, Scaling scaling) {
+    PixelSize size;
+    if (scaling == Scaling::WholeFactor) {
+        const int scale = WholeScale(shown, desktop);
+        size = {shown.width * scale, shown.height * scale};
+    } else {
+        const PixelRect fit = FitShape(shown, {desktop.width * 9 / 10, desktop.height * 9 / 10});
+        size = {fit.width, fit.height};
+    }
+    return {std::max(size.width, shown.width / 2), std::max(size.height, shown.height / 2)};
 }
 
 bool CursorLit(std::chrono::steady_clock::duration elapsed) {

@@ -48,6 +48,35 @@ int WholeScale(PixelSize shown, PixelSize space);
 // shrunk to fit, keeping its shape.
 PixelRect PlaceOnOutput(PixelSize shown, PixelSize output);
 
+// The largest rectangle of the shape of `shape` that fits `space`, centred in it.
+PixelRect FitShape(PixelSize shape, PixelSize space);
+
+enum class Scaling {
+    Sharp,        // fills the output at the monitor's shape: whole factors, then a linear filter
+    WholeFactor,  // the largest whole factor of the monitor's size that fits, nothing filtered
+};
+
+// How the picture of `picture` pixels goes onto an output of `output` pixels, black around it.
+// Sharp: into the largest rectangle of the monitor's shape (MonitorSize) that fits, by
+// repeating each pixel scaleX times across and scaleY times down (the largest whole factors
+// that do not exceed the rectangle, at least 1), then filtering that linearly to the
+// rectangle; so pixels stay crisp and rows even at any size. WholeFactor: PlaceOnOutput of the
+// monitor's size, each pixel repeated as often as the rectangle says, scaleX and scaleY the
+// whole factor of the monitor's size.
+struct PicturePlacement {
+    int scaleX = 1;
+    int scaleY = 1;
+    PixelRect target;
+    friend bool operator==(const PicturePlacement&, const PicturePlacement&) = default;
+};
+PicturePlacement PlacePicture(PixelSize picture, PixelSize output, Scaling scaling);
+
+// The size a window opens at to show `shown` on a desktop of `desktop` usable pixels. Sharp:
+// the largest of that shape within nine tenths of the desktop each way, room for a title bar
+// and a margin. WholeFactor: the largest whole multiple of `shown` that fits. Never smaller
+// than half of `shown`.
+PixelSize WindowSizeFor(PixelSize shown, PixelSize desktop, Scaling scaling);
+
 // Whether the text cursor is lit `elapsed` after the screen started: the VGA shows it for 8
 // frames and hides it for 8, at 70 frames a second.
 bool CursorLit(std::chrono::steady_clock::duration elapsed);

@@ -143,7 +143,8 @@ int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& 
         return NoWindow(programName, NoDisplayReason());
 
     std::string error;
-    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(programName, error);
+    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(
+        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp, error);
     if (!screen) return NoWindow(programName, error);
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();

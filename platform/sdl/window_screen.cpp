@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/fonts/fonts.h"
+#include "platform/sdl/window_manager.h"
 
 namespace {
 
@@ -24,17 +25,14 @@ PixelSize DesktopSpace(int displayIndex) {
     return MonitorSize(kTextPicture);
 }
 
-bool IsFullscreen(SDL_Window* window) {
-    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
 }  // namespace
 
-std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, std::string& error) {
+std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, Scaling scaling,
+                                                 std::string& error) {
     const PixelSize shown = MonitorSize(kTextPicture);
-    const int scale = WholeScale(shown, DesktopSpace(0));
+    const PixelSize size = WindowSizeFor(shown, DesktopSpace(0), scaling);
     WindowHandle window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         shown.width * scale, shown.height * scale,
+                                         size.width, size.height,
                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window) {
         error = SDL_GetError();
@@ -42,7 +40,7 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, std::string&
     }
     SDL_SetWindowMinimumSize(window.get(), shown.width / 2, shown.height / 2);
 
-    // Sharp pixels: every texture is scaled by repeating its pixels, never by blending them.
+    // Textures are scaled by repeating their pixels unless told otherwise.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     RendererHandle renderer(
         SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
@@ -51,11 +49,15 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, std::string&
         error = SDL_GetError();
         return nullptr;
     }
-    return std::unique_ptr<WindowScreen>(new WindowScreen(std::move(window), std::move(renderer)));
+    return std::unique_ptr<WindowScreen>(
+        new WindowScreen(std::move(window), std::move(renderer), scaling));
 }
 
-WindowScreen::WindowScreen(WindowHandle window, RendererHandle renderer)
-    : window_(std::move(window)), renderer_(std::move(renderer)), font_(fonts::Vga8x16()) {
+WindowScreen::WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling)
+    : window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      scaling_(scaling),
+      font_(fonts::Vga8x16()) {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     SDL_RenderPresent(renderer_.get());
@@ -72,13 +74,37 @@ std::chrono::microseconds WindowScreen::RefreshInterval() const {
 void WindowScreen::TexturesLost() {
     texture_.reset();
     textureSize_ = {};
+    sharp_.reset();
+    sharpSize_ = {};
     reupload_ = true;
     redraw_ = true;
 }
 
+bool WindowScreen::Fullscreen() const {
+    return fullscreenByHand_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void WindowScreen::ToggleFullscreen() {
-    const bool full = IsFullscreen(window_.get());
-    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = window_.get();
+    const bool full = Fullscreen();
+    if (fullscreenByHand_) {
+        SDL_SetWindowPosition(window, windowed_.x, windowed_.y);
+        SDL_SetWindowSize(window, windowed_.w, windowed_.h);
+        fullscreenByHand_ = false;
+    } else if (full) {
+        SDL_SetWindowFullscreen(window, 0);
+    } else if (!HasWindowManager(window)) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0)
+            return;
+        SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        fullscreenByHand_ = true;
+    } else {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     redraw_ = true;
 }
@@ -131,17 +157,50 @@ void WindowScreen::Upload() {
     }
     SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
                       picture_.width * static_cast<int>(sizeof(uint32_t)));
+    sharpStale_ = true;
+}
+
+bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
+    SDL_Renderer* renderer = renderer_.get();
+    const PixelSize size{picture_.width * scaleX, picture_.height * scaleY};
+    if (!sharp_ || sharpSize_ != size) {
+        sharp_.reset();
+        sharpSize_ = {};
+        if (!SDL_RenderTargetSupported(renderer)) return false;
+        sharp_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                       size.width, size.height));
+        if (!sharp_) return false;
+        SDL_SetTextureScaleMode(sharp_.get(), SDL_ScaleModeLinear);
+        sharpSize_ = size;
+        sharpStale_ = true;
+    }
+    if (sharpStale_) {
+        if (SDL_SetRenderTarget(renderer, sharp_.get()) != 0) return false;
+        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        sharpStale_ = false;
+    }
+    return true;
+}
+
+void WindowScreen::Copy(const PicturePlacement& place) {
+    SDL_Renderer* renderer = renderer_.get();
+    const SDL_Rect target{place.target.x, place.target.y, place.target.width, place.target.height};
+    // Without render targets the sharp picture falls back to repeated pixels.
+    const bool sharp = scaling_ == Scaling::Sharp && DrawSharp(place.scaleX, place.scaleY);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, sharp ? sharp_.get() : texture_.get(), nullptr, &target);
 }
 
 void WindowScreen::FitWindowTo(PixelSize shown) {
-    if (IsFullscreen(window_.get()) ||
-        (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0)
-        return;
+    if (Fullscreen() || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0) return;
     int width, height;
     SDL_GetWindowSize(window_.get(), &width, &height);
     if (width >= shown.width && height >= shown.height) return;
-    const int scale = WholeScale(shown, DesktopSpace(SDL_GetWindowDisplayIndex(window_.get())));
-    SDL_SetWindowSize(window_.get(), shown.width * scale, shown.height * scale);
+    const PixelSize size =
+        WindowSizeFor(shown, DesktopSpace(SDL_GetWindowDisplayIndex(window_.get())), scaling_);
+    SDL_SetWindowSize(window_.get(), size.width, size.height);
 }
 
 PresentCost& WindowScreen::CostOf(PixelSize picture) {
@@ -168,13 +227,13 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     redraw_ = false;
 
     SDL_Renderer* renderer = renderer_.get();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    // The picture goes where the output the renderer has now, not the size last asked for.
     int outputWidth, outputHeight;
     if (texture_ && SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) == 0) {
-        PixelRect place = PlaceOnOutput(shownSize_, {outputWidth, outputHeight});
-        SDL_Rect target{place.x, place.y, place.width, place.height};
-        SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
+        Copy(PlacePicture(picture_, {outputWidth, outputHeight}, scaling_));
+    } else {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
     }
     const int64_t drawUs = MicrosecondsSince(start);
     const auto presentStart = Clock::now();

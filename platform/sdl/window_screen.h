@@ -1,6 +1,7 @@
 #pragma once
 // The window that is the PC's monitor: it shows the latest text screen or graphics screen of
-// the video memory, at 4:3 and a whole scale, windowed or full screen.
+// the video memory at 4:3, filling the window sharply (or at a whole scale only), windowed or
+// full screen.
 
 #include <SDL2/SDL.h>
 
@@ -26,9 +27,10 @@ struct PresentCost {
 
 class WindowScreen {
   public:
-    // A window titled `title`, sized for the text screen at the largest whole scale that fits
-    // the desktop. Null, with SDL's reason in `error`, when it cannot be opened.
-    static std::unique_ptr<WindowScreen> Open(const char* title, std::string& error);
+    // A window titled `title`, sized for the text screen as WindowSizeFor says for the desktop.
+    // Null, with SDL's reason in `error`, when it cannot be opened.
+    static std::unique_ptr<WindowScreen> Open(const char* title, Scaling scaling,
+                                              std::string& error);
 
     // Presents the video memory if it changed since the last frame, or the cursor blinked, or
     // the window needs a new frame; true if it presented one.
@@ -37,6 +39,8 @@ class WindowScreen {
     void NeedsRedraw() { redraw_ = true; }
     // The renderer lost its textures: the next Show uploads the picture again.
     void TexturesLost();
+    // Full screen and back. With no window manager to carry the request out, the window itself
+    // is moved and sized to cover its display, and put back.
     void ToggleFullscreen();
 
     // How long the display takes to show one frame.
@@ -45,20 +49,33 @@ class WindowScreen {
     const std::vector<PresentCost>& Costs() const { return costs_; }
 
   private:
-    WindowScreen(WindowHandle window, RendererHandle renderer);
+    WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling);
 
     // Copies what the program shows, under the video lock; false if nothing is new.
     bool TakePicture(const Video& video, bool cursorLit);
     void DrawPicture();
     void Upload();
+    // Copies the picture onto the output as `place` says: the sharp way through a texture of
+    // whole-factor pixels filtered linearly, or each pixel repeated.
+    void Copy(const PicturePlacement& place);
+    // The picture at whole factors (scaleX, scaleY) in sharp_, made again only when it changed.
+    bool DrawSharp(int scaleX, int scaleY);
+    bool Fullscreen() const;
     // A bigger picture than the window holds grows the window (never while full screen).
     void FitWindowTo(PixelSize shown);
     PresentCost& CostOf(PixelSize picture);
 
     WindowHandle window_;
     RendererHandle renderer_;
+    const Scaling scaling_;
     TextureHandle texture_;
     PixelSize textureSize_;
+    TextureHandle sharp_;  // the picture with each pixel repeated, filtered linearly when shown
+    PixelSize sharpSize_;
+    bool sharpStale_ = true;
+    // Full screen made by hand (no window manager), and where the window was before it.
+    bool fullscreenByHand_ = false;
+    SDL_Rect windowed_{};
 
     // The copy of the video memory last taken.
     bool haveCopy_ = false;
