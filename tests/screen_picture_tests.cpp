@@ -47,6 +47,86 @@ TEST(ScreenPlace, ScalesByTheLargestWholeFactorThatFitsAndCentres) {
     EXPECT_EQ(WholeScale({640, 480}, {600, 400}), 1);  // never below 1: the window is made so
 }
 
+TEST(ScreenPlace, SharpFillsTheOutputAtTheMonitorsShapeAfterWholeFactors) {
+    struct Case {
+        PixelSize picture, output;
+        PicturePlacement expected;
+    };
+    const Case cases[] = {
+        // 800x600 in a 1440x1080 window: once each way, then filtered to 1.8 times.
+        {{800, 600}, {1440, 1080}, {1, 1, {0, 0, 1440, 1080}}},
+        // The text screen: 640 twice across (1280 of 1440), 400 twice down (800 of 1080).
+        {{640, 400}, {1440, 1080}, {2, 2, {0, 0, 1440, 1080}}},
+        {{640, 400}, {1920, 1440}, {3, 3, {0, 0, 1920, 1440}}},
+        // EGA's 350 lines three times down (1050 of 1080), 640 twice across.
+        {{640, 350}, {1440, 1080}, {2, 3, {0, 0, 1440, 1080}}},
+        {{640, 480}, {1280, 960}, {2, 2, {0, 0, 1280, 960}}},
+        // A wide desktop: 1440x1080 in the middle of 1920x1080, black at the sides.
+        {{800, 600}, {1920, 1080}, {1, 1, {240, 0, 1440, 1080}}},
+        {{640, 480}, {1920, 1200}, {2, 2, {160, 0, 1600, 1200}}},
+        // A tall window: bars above and below; a size that is no multiple of 4 by 3.
+        {{640, 480}, {1000, 1000}, {1, 1, {0, 125, 1000, 750}}},
+        {{640, 400}, {1001, 700}, {1, 1, {34, 0, 933, 700}}},
+        // Smaller than the picture: filtered down, at least once each way.
+        {{800, 600}, {400, 300}, {1, 1, {0, 0, 400, 300}}},
+        {{640, 480}, {0, 0}, {1, 1, {0, 0, 0, 0}}},
+        {{0, 0}, {640, 480}, {1, 1, {0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const PicturePlacement place = PlacePicture(c.picture, c.output, Scaling::Sharp);
+        EXPECT_EQ(place, c.expected)
+            << c.picture.width << "x" << c.picture.height << " in " << c.output.width << "x"
+            << c.output.height << ": " << place.scaleX << "," << place.scaleY << " "
+            << place.target.x << "," << place.target.y << " " << place.target.width << "x"
+            << place.target.height;
+    }
+}
+
+TEST(ScreenPlace, WholeFactorScalingKeepsWholeMultiplesOfTheMonitorSize) {
+    struct Case {
+        PixelSize picture, output;
+        PicturePlacement expected;
+    };
+    const Case cases[] = {
+        {{800, 600}, {1440, 1080}, {1, 1, {320, 240, 800, 600}}},
+        {{640, 400}, {1440, 1080}, {2, 2, {80, 60, 1280, 960}}},  // 640x480 twice
+        {{640, 350}, {1920, 1440}, {3, 3, {0, 0, 1920, 1440}}},
+        {{640, 480}, {600, 450}, {1, 1, {0, 0, 600, 450}}},  // too small: shrunk to fit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlacePicture(c.picture, c.output, Scaling::WholeFactor), c.expected)
+            << c.picture.width << "x" << c.picture.height << " in " << c.output.width << "x"
+            << c.output.height;
+}
+
+TEST(ScreenPlace, TheWindowOpensAtTheLargest43SizeThatFitsTheDesktopComfortably) {
+    struct Case {
+        PixelSize desktop;
+        Scaling scaling;
+        PixelSize expected;
+    };
+    const Case cases[] = {
+        {{1600, 1200}, Scaling::Sharp, {1440, 1080}},
+        {{1920, 1080}, Scaling::Sharp, {1296, 972}},
+        {{1920, 1050}, Scaling::Sharp, {1260, 945}},  // a desktop less its task bar
+        {{2560, 1440}, Scaling::Sharp, {1728, 1296}},
+        {{3840, 2160}, Scaling::Sharp, {2592, 1944}},
+        {{1366, 768}, Scaling::Sharp, {921, 691}},
+        {{1600, 1200}, Scaling::WholeFactor, {1280, 960}},
+        {{1920, 1080}, Scaling::WholeFactor, {1280, 960}},
+        {{3840, 2160}, Scaling::WholeFactor, {2560, 1920}},
+        // A desktop smaller than anything sensible: never below half the picture.
+        {{400, 300}, Scaling::Sharp, {360, 270}},
+        {{200, 150}, Scaling::Sharp, {320, 240}},
+        {{200, 150}, Scaling::WholeFactor, {640, 480}},
+    };
+    for (const Case& c : cases) {
+        const PixelSize size = WindowSizeFor({640, 480}, c.desktop, c.scaling);
+        EXPECT_EQ(size, c.expected) << c.desktop.width << "x" << c.desktop.height << ": "
+                                    << size.width << "x" << size.height;
+    }
+}
+
 TEST(ScreenPicture, CursorBlinksEightFramesOnEightOffAt70Hz) {
     using std::chrono::milliseconds;
     // One frame is 14.27 ms: frames 0..7 lit (to 114 ms), 8..15 dark (to 228 ms).

@@ -14,8 +14,8 @@ mkdir "$folder"
 e2e_start "$folder" "$kxcfg"
 e2e_wait_window kxcfg
 
-# The window opens at the largest whole scale of 640x480 that fits the 1600x1200 desktop.
-e2e_expect "window size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
+# The window opens at the largest 4:3 size within nine tenths of the 1600x1200 desktop.
+e2e_expect "window size" "1440x1080" "${E2E_WIDTH}x${E2E_HEIGHT}"
 
 # The missing-file screen: its first line in light grey on black, nothing on the last row.
 shot=$E2E_TMP/shot.png
@@ -27,7 +27,7 @@ missing_file_screen() {
 e2e_until 10 "$shot" missing_file_screen
 
 # The window stays responsive while the program waits for a key in a busy loop: made smaller,
-# it shows the picture once, centred, with black around it.
+# it shows the picture at 4:3, 933x700 in the middle, with black at either side.
 xdotool windowsize --sync "$E2E_WINDOW" 1000 700
 e2e_measure_window
 e2e_expect "resized window" "1000x700" "${E2E_WIDTH}x${E2E_HEIGHT}"
@@ -35,10 +35,12 @@ smaller_window() {
     e2e_expect_at_least "row 0 where the smaller window shows it (light grey pixels)" 250 \
         "$(e2e_count_color "$shot" 640 400 0 0 416 16 AAAAAA)"
     e2e_expect "black left of the centred picture (colours seen)" 1 \
-        "$(convert "$shot" -crop 180x700+0+0 +repage -format %c histogram:info: | wc -l)"
+        "$(convert "$shot" -crop 33x700+0+0 +repage -format %c histogram:info: | wc -l)"
+    e2e_expect "black right of the centred picture (colours seen)" 1 \
+        "$(convert "$shot" -crop 33x700+967+0 +repage -format %c histogram:info: | wc -l)"
 }
 e2e_until 5 "$shot" smaller_window
-xdotool windowsize --sync "$E2E_WINDOW" 1280 960
+xdotool windowsize --sync "$E2E_WINDOW" 1440 1080
 sleep 0.3
 e2e_measure_window
 
@@ -75,9 +77,8 @@ answer 5 Return 3 Return
 answer 2 Return i Home shift+k
 # Player 3, then save and leave: Alt+Enter is the window's (full screen and back) and reaches
 # no prompt; Alt+D gives 0 and its scan code 32, and does not also type a d; then k and j.
-# The screen is not looked at after Alt+Enter: with no window manager to carry it out, full
-# screen leaves SDL with a window size the X server never gave the window. The keys after it
-# need no waiting for: they wait in the buffer, in order, fewer than 15.
+# (picture.sh looks at the screen in full screen.) The keys after it need no waiting for: they
+# wait in the buffer, in order, fewer than 15.
 e2e_keys 3
 e2e_until 5 "$shot" answer_echoed
 e2e_keys Return alt+Return alt+Return alt+d k j 0 Return

@@ -169,16 +169,19 @@ e2e_shot() { import -window "$E2E_WINDOW" "$1"; }
 
 # e2e_map PICTURE-WIDTH PICTURE-HEIGHT X Y: where the picture's pixel (X, Y) is in the window.
 # The picture is shown as a 4:3 monitor showed it (640x350 and 640x400 stretched to 640x480),
-# scaled by the largest whole factor that fits the window, centred; this names the window pixel
+# filling the largest 4:3 rectangle that fits the window, centred; this names the window pixel
 # nearest the centre of the picture's pixel.
 e2e_map() {
-    local pw=$1 ph=$2 x=$3 y=$4 sw sh scale
+    local pw=$1 ph=$2 x=$3 y=$4 sw sh tw th
     sw=$pw
     sh=$((pw * 3 / 4))
-    scale=$((E2E_WIDTH / sw < E2E_HEIGHT / sh ? E2E_WIDTH / sw : E2E_HEIGHT / sh))
-    [ "$scale" -ge 1 ] || scale=1
-    echo "$(((E2E_WIDTH - sw * scale) / 2 + (2 * x + 1) * sw * scale / (2 * pw)))" \
-         "$(((E2E_HEIGHT - sh * scale) / 2 + (2 * y + 1) * sh * scale / (2 * ph)))"
+    if [ $((E2E_WIDTH * sh)) -le $((E2E_HEIGHT * sw)) ]; then
+        tw=$E2E_WIDTH th=$((sh * E2E_WIDTH / sw))
+    else
+        th=$E2E_HEIGHT tw=$((sw * E2E_HEIGHT / sh))
+    fi
+    echo "$(((E2E_WIDTH - tw) / 2 + (2 * x + 1) * tw / (2 * pw)))" \
+         "$(((E2E_HEIGHT - th) / 2 + (2 * y + 1) * th / (2 * ph)))"
 }
 
 # e2e_color_at SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y: the colour (RRGGBB) shown there.
@@ -186,6 +189,27 @@ e2e_color_at() {
     local at
     at=$(e2e_map "$2" "$3" "$4" "$5")
     convert "$1" -format "%[hex:p{${at% *},${at#* }}]" info:
+}
+
+# e2e_level_at SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y: how bright the window pixel nearest the
+# centre of the picture's pixel is, 0..255 (its brightest channel). The linear filter blends a
+# pixel with its neighbours where the picture is enlarged less than twice, so a one-pixel line
+# shows there brighter than half, and the pixels beside it darker.
+e2e_level_at() {
+    local at
+    at=$(e2e_map "$2" "$3" "$4" "$5")
+    convert "$1" -format "%[fx:int(255*max(max(p{${at% *},${at#* }}.r,p{${at% *},${at#* }}.g),p{${at% *},${at#* }}.b)+0.5)]" info:
+}
+
+# e2e_level_sum SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y W H: the summed brightness (0..255 a
+# pixel, grey) of the window pixels that show the picture's rectangle (X, Y, W, H).
+e2e_level_sum() {
+    local from to
+    from=$(e2e_map "$2" "$3" "$4" "$5")
+    to=$(e2e_map "$2" "$3" $(($4 + $6)) $(($5 + $7)))
+    local x0=${from% *} y0=${from#* } x1=${to% *} y1=${to#* }
+    convert "$1" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -colorspace gray \
+        -format "%[fx:int(255*mean*w*h+0.5)]" info:
 }
 
 # e2e_count_color SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y W H RRGGBB: how many window pixels
