@@ -8,13 +8,13 @@ TSAN_BUILD   ?= build-tsan
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build format lint test play config bench fuzz clean
+.PHONY: deps configure build programs format lint test play config bench fuzz clean
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +29,8 @@ format:
 # warning an error.
 lint: deps
 	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format --dry-run --Werror
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=OFF \
+	  -DKX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
@@ -44,18 +45,23 @@ test: lint
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target kx_window_threads_tests
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -L threads
 
+# Only what playing needs: its packages, and the two programs with what they link.
+programs:
+	@scripts/install-deps.sh play
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kormivex kxcfg
+
 # The game and its settings editor run in the folder make was started from. Where that folder has
 # no kormivex.cfg, the shipped default (mode vga; keys w d s a, the arrows, i l k j, 8 6 5 4) is
-# copied there first; an existing one is never overwritten.
-define run_here
-	@cd "$(CURDIR)" && { [ -e kormivex.cfg ] || [ -L kormivex.cfg ] || \
-	  cp "$(ROOT)data/kormivex.cfg" kormivex.cfg; } && exec "$(abspath $(BUILD))/$(1)"
-endef
+# copied there first; an existing one is never overwritten. An end with a status of the
+# program's own is reported, and is no error of make's.
+run_here = @cd "$(CURDIR)" && "$(ROOT)scripts/play.sh" "$(abspath $(BUILD))/$(1)" \
+	"$(ROOT)data/kormivex.cfg"
 
-play: build
+play: programs
 	$(call run_here,kormivex)
 
-config: build
+config: programs
 	$(call run_here,kxcfg)
 
 # Benchmarks (a few minutes): figures printed and written to $(BUILD)/bench-results.md.
@@ -66,7 +72,7 @@ bench: build
 # for $(FUZZ_SECONDS) s from its seed corpus; the executions and any crash of each are reported.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKX_FUZZ=ON >/dev/null
+	  -DKX_PROGRAMS_ONLY=OFF -DKX_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kx_fuzz_targets
 	@tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

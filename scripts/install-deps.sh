@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the game need.
+# Installs the Debian packages a task needs:
+#   scripts/install-deps.sh play   building and playing the programs (make play, make config)
+#   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need
 # As root it runs apt-get for whatever is missing; otherwise it prints the one line to run.
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config clang-format
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev
+task=${1:-test}
+play_packages=(
+  cmake g++ make
+  libsdl2-dev zlib1g-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
+)
+test_packages=(
+  pkg-config clang-format
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
 )
+case "$task" in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
