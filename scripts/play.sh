@@ -21,6 +21,7 @@ case $status in
   131 | 132 | 133 | 134 | 135 | 136 | 137 | 139)
     echo "$name was killed by signal SIG$(kill -l $((status - 128)))" >&2
     exit "$status" ;;
-  255) echo "$name ended with status 255: Ctrl+Break or the closed window ends it so, as under DOS" ;;
+  255) echo "$name ended with status 255: stopped by Ctrl+Break or by closing its window," \
+    "as DOS stops a program on Ctrl+Break" ;;
   *) echo "$name ended with status $status" ;;
 esac
