@@ -60,9 +60,9 @@ class Dos {
     // more, a busy pass 2 ns, so the ratio, and with it the pace, would follow the host's clock
     // instead of its processor. So the call does a fixed amount of the busy loop's own work:
     // for 25 ms frames (40 a second, one pixel each) a speed-test pass must cost 80.6 busy
-    // passes; the addition, the comparison, the tick read and the calls come to about 16 of
+    // passes; the addition, the comparison, the tick read and the calls come to about 15 of
     // them here, and the call adds the rest.
-    static constexpr int kGetTimeCostPasses = 65;
+    static constexpr int kGetTimeCostPasses = 66;
 
     [[noreturn]] void Exit(int status);
     // "Runtime error NNN at <where>." on standard output, then the program ends with `code`.

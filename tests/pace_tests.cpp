@@ -13,8 +13,8 @@ namespace {
 
 // What a speed-test pass costs besides the clock reading's modelled work, in busy passes: the
 // Real6 addition, the comparison, the tick read and the calls. pace_bench measures it as its
-// ratio less Dos::kGetTimeCostPasses (about 16 on x86_64 with g++ -O2).
-constexpr int64_t kRestOfASpeedTestPass = 16;
+// ratio less Dos::kGetTimeCostPasses (14.5 on average on x86_64 with g++ -O2).
+constexpr int64_t kRestOfASpeedTestPass = 15;
 
 // A processor and nothing else: its BIOS clock, started at midnight, moves on by one
 // microsecond for each busy pass the program reports and by kRestOfASpeedTestPass for each

@@ -167,21 +167,26 @@ e2e_wait_exit() {
 
 e2e_shot() { import -window "$E2E_WINDOW" "$1"; }
 
-# e2e_map PICTURE-WIDTH PICTURE-HEIGHT X Y: where the picture's pixel (X, Y) is in the window.
-# The picture is shown as a 4:3 monitor showed it (640x350 and 640x400 stretched to 640x480),
-# filling the largest 4:3 rectangle that fits the window, centred; this names the window pixel
-# nearest the centre of the picture's pixel.
-e2e_map() {
-    local pw=$1 ph=$2 x=$3 y=$4 sw sh tw th
-    sw=$pw
-    sh=$((pw * 3 / 4))
+# e2e_place PICTURE-WIDTH: where the picture is in the window: shown as a 4:3 monitor showed
+# it (640x350 and 640x400 stretched to 640x480), it fills the largest 4:3 rectangle that fits
+# the window, centred: E2E_TX, E2E_TY, E2E_TW, E2E_TH.
+e2e_place() {
+    local sw=$1 sh=$(($1 * 3 / 4))
     if [ $((E2E_WIDTH * sh)) -le $((E2E_HEIGHT * sw)) ]; then
-        tw=$E2E_WIDTH th=$((sh * E2E_WIDTH / sw))
+        E2E_TW=$E2E_WIDTH E2E_TH=$((sh * E2E_WIDTH / sw))
     else
-        th=$E2E_HEIGHT tw=$((sw * E2E_HEIGHT / sh))
+        E2E_TH=$E2E_HEIGHT E2E_TW=$((sw * E2E_HEIGHT / sh))
     fi
-    echo "$(((E2E_WIDTH - tw) / 2 + (2 * x + 1) * tw / (2 * pw)))" \
-         "$(((E2E_HEIGHT - th) / 2 + (2 * y + 1) * th / (2 * ph)))"
+    E2E_TX=$(((E2E_WIDTH - E2E_TW) / 2)) E2E_TY=$(((E2E_HEIGHT - E2E_TH) / 2))
+}
+
+# e2e_map PICTURE-WIDTH PICTURE-HEIGHT X Y: the window pixel nearest the centre of the
+# picture's pixel (X, Y).
+e2e_map() {
+    local pw=$1 ph=$2 x=$3 y=$4
+    e2e_place "$pw"
+    echo "$((E2E_TX + (2 * x + 1) * E2E_TW / (2 * pw)))" \
+         "$((E2E_TY + (2 * y + 1) * E2E_TH / (2 * ph)))"
 }
 
 # e2e_color_at SHOT PICTURE-WIDTH PICTURE-HEIGHT X Y: the colour (RRGGBB) shown there.

@@ -24,22 +24,33 @@ windowed_at="$X,$Y"
 # The missing-file screen: "Ficheiro de configuração ..." on row 0, "Todas as teclas ..." on
 # row 1, "especificadas, ..." on row 2, "do programa ..." on row 3. The letter e stands at
 # (0,10), (1,10), (2,0), (2,3) and (3,13): rows 16 pixels tall, 38.9 in the window, so each
-# cell's pixels fall on the window's rows at another phase. Its columns 2 to 4 are three lines
-# one pixel tall (the e's top, bar and bottom). Repeated twice and filtered to 2.43 window rows,
-# each line shows nearly the same light wherever it falls (within 5 % here); repeated to 2 or 3
-# window rows, lines of the same picture are half as thick again as others (the e's differ by
-# 11 % here).
-e_light() { e2e_level_sum "$shot" 640 400 $(($2 * 8 + 2)) $(($1 * 16)) 3 16; }
+# cell's pixels fall on the window's rows at another phase. The e's column 3 is lit in three
+# lines one pixel tall, its rows 5, 7 and 11. Repeated twice and filtered to 2.43 window rows,
+# each line shows nearly the same light wherever it falls (the e's differ by 8 % at most here);
+# repeated to 2 or 3 window rows instead, some lines are half as bright again as others.
+#
+# line_light ROW COLUMN LINE: the summed light of the window pixels that show the cell's column
+# 3 from half a pixel above the line to half a pixel below it.
+line_light() {
+    local x=$(($2 * 8 + 3)) y=$(($1 * 16 + $3)) x0 x1 y0 y1
+    e2e_place 640
+    x0=$((E2E_TX + x * E2E_TW / 640)) x1=$((E2E_TX + (x + 1) * E2E_TW / 640))
+    y0=$((E2E_TY + (2 * y - 1) * E2E_TH / 800)) y1=$((E2E_TY + (2 * y + 3) * E2E_TH / 800))
+    convert "$shot" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -colorspace gray \
+        -format "%[fx:int(255*mean*w*h+0.5)]" info:
+}
 even_rows() {
-    local first light cell
-    first=$(e_light 0 10)
-    e2e_expect_at_least "the e at (0,10) is lit (summed light)" 2000 "$first"
-    for cell in "1 10" "2 0" "2 3" "3 13"; do
-        light=$(e_light $cell)
-        e2e_expect "the e at (${cell/ /,}) as light as the one at (0,10), within 7 %" yes \
-            "$([ $((100 * light)) -ge $((93 * first)) ] &&
-                [ $((100 * light)) -le $((107 * first)) ] && echo yes)"
-        [ -n "${E2E_QUIET:-}" ] || echo "   light $light against $first"
+    local line first light cell
+    for line in 5 7 11; do
+        first=$(line_light 0 10 $line)
+        e2e_expect_at_least "the e at (0,10): line $line lit (summed light)" 600 "$first"
+        for cell in "1 10" "2 0" "2 3" "3 13"; do
+            light=$(line_light $cell $line)
+            e2e_expect "the e at (${cell/ /,}): line $line as light as at (0,10), within 12 %" yes \
+                "$([ $((100 * light)) -ge $((88 * first)) ] &&
+                    [ $((100 * light)) -le $((112 * first)) ] && echo yes)"
+            [ -n "${E2E_QUIET:-}" ] || echo "   light $light against $first"
+        done
     done
 }
 # The text fills the window from its left edge: the top stroke of row 0's F lights the
