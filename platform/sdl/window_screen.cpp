@@ -186,11 +186,16 @@ bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
 void WindowScreen::Copy(const PicturePlacement& place) {
     SDL_Renderer* renderer = renderer_.get();
     const SDL_Rect target{place.target.x, place.target.y, place.target.width, place.target.height};
-    // Without render targets the sharp picture falls back to repeated pixels.
-    const bool sharp = scaling_ == Scaling::Sharp && DrawSharp(place.scaleX, place.scaleY);
+    // Sharp: at whole factors of 1 the picture itself is filtered, with nothing to repeat first.
+    // Without render targets it falls back to repeated pixels.
+    const bool sharp = scaling_ == Scaling::Sharp;
+    const bool filterPicture = sharp && place.scaleX == 1 && place.scaleY == 1;
+    SDL_SetTextureScaleMode(texture_.get(),
+                            filterPicture ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const bool repeated = sharp && !filterPicture && DrawSharp(place.scaleX, place.scaleY);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, sharp ? sharp_.get() : texture_.get(), nullptr, &target);
+    SDL_RenderCopy(renderer, repeated ? sharp_.get() : texture_.get(), nullptr, &target);
 }
 
 void WindowScreen::FitWindowTo(PixelSize shown) {
