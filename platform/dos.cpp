@@ -44,7 +44,9 @@ void Dos::WriteNumber(int64_t number) {
 bool Dos::KeyPressed() {
     if (heldScan_ || machine_.keyboard.HasKey()) return true;
     machine_.KeyboardIdle();
-    return machine_.keyboard.HasKey();
+    if (machine_.keyboard.HasKey()) return true;
+    machine_.FoundNoKey();
+    return false;
 }
 
 uint8_t Dos::ReadKey() {
@@ -62,7 +64,10 @@ uint8_t Dos::ReadKey() {
 BiosKey Dos::ReadBiosKey() {
     for (;;) {
         CheckBreak();
-        if (auto key = machine_.keyboard.Take()) return *key;
+        if (auto key = machine_.keyboard.Take()) {
+            machine_.KeyTaken(*key);
+            return *key;
+        }
         machine_.AwaitKey();
     }
 }
@@ -88,6 +93,7 @@ void Dos::RunError(int code, std::string_view where) {
 
 void Dos::CheckBreak() {
     if (!machine_.keyboard.TakeBreak()) return;
+    machine_.BreakTaken();
     machine_.keyboard.Clear();
     heldScan_.reset();
     WriteRaw("^C\r\n");

@@ -36,4 +36,10 @@ class Machine {
     virtual void BusyPassesDone(int64_t /*passes*/) {}
     // The program has ended with `status`; the video memory shows its last screen.
     virtual void ProgramEnded(int /*status*/) {}
+
+    // What the program took from the keyboard, in order, for a machine that records it: a
+    // look that found no key, a key word taken from the buffer, the break key acted on.
+    virtual void FoundNoKey() {}
+    virtual void KeyTaken(BiosKey /*key*/) {}
+    virtual void BreakTaken() {}
 };

@@ -8,50 +8,39 @@
 #include "platform/headless/screen_record.h"
 
 HeadlessMachine::HeadlessMachine(HeadlessOptions options)
-    : options_(std::move(options)), clockUs_(options_.clockStartUs % kMicrosPerDay) {}
+    : options_(std::move(options)),
+      keys_(std::move(options_.keys)),
+      clockUs_(options_.clockStartUs % kMicrosPerDay) {}
 
 void HeadlessMachine::EndScript() {
     scriptSpent_ = true;
     throw ProgramEnd{kScriptSpentStatus};
 }
 
-void HeadlessMachine::DeliverKey(const ScriptItem& item) {
-    if (item.kind == ScriptItem::Kind::Break)
-        keyboard.NoteBreak();
-    else
-        keyboard.Push(item.key);
-    ++next_;
-}
-
 void HeadlessMachine::KeyboardIdle() {
-    if (next_ == options_.keys.size()) EndScript();
-    const ScriptItem& item = options_.keys[next_];
-    if (item.kind != ScriptItem::Kind::Wait) {
-        DeliverKey(item);
-        return;
-    }
-    if (waitsLeft_ == 0) waitsLeft_ = item.waits;
-    ++idleChecks_;
-    RecordIfChanged();
-    if (waitsLeft_ <= 1) {
-        waitsLeft_ = 0;
-        ++next_;
-    } else {
-        --waitsLeft_;
+    switch (keys_.Idle(keyboard)) {
+        case KeyScriptPlayer::Step::Spent:
+            EndScript();
+        case KeyScriptPlayer::Step::Wait:
+            ++idleChecks_;
+            RecordIfChanged();
+            break;
+        case KeyScriptPlayer::Step::Key:
+            break;
     }
 }
 
 void HeadlessMachine::AwaitKey() {
     for (;;) {
-        if (next_ == options_.keys.size()) EndScript();
-        const ScriptItem& item = options_.keys[next_];
-        if (item.kind != ScriptItem::Kind::Wait) {
-            DeliverKey(item);
-            return;
+        switch (keys_.Await(keyboard)) {
+            case KeyScriptPlayer::Step::Spent:
+                EndScript();
+            case KeyScriptPlayer::Step::Wait:
+                RecordIfChanged();
+                break;
+            case KeyScriptPlayer::Step::Key:
+                return;
         }
-        RecordIfChanged();
-        waitsLeft_ = 0;
-        ++next_;
     }
 }
 

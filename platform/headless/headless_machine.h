@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/key_script.h"
+#include "platform/headless/key_script_player.h"
 #include "platform/machine.h"
 
 struct HeadlessOptions {
@@ -47,15 +48,13 @@ class HeadlessMachine : public Machine {
 
   private:
     [[noreturn]] void EndScript();
-    void DeliverKey(const ScriptItem& item);
     // A record of the text screen, if it is shown and changed since the last record.
     void RecordIfChanged();
     void Record(const std::string& what);
     void Snapshot(const std::string& name);
 
     HeadlessOptions options_;
-    size_t next_ = 0;
-    uint32_t waitsLeft_ = 0;  // of the wait item at next_, once started
+    KeyScriptPlayer keys_;
     uint64_t clockUs_;
     bool scriptSpent_ = false;
     uint64_t idleChecks_ = 0;
