@@ -1,5 +1,7 @@
 // kxcfg in its window.
 #include "editor/editor.h"
-#include "platform/sdl/run_in_window.h"
+#include "platform/sdl/window_entry.h"
 
-int main() { return RunInWindow("kxcfg", KxcfgMain); }
+int main(int argc, char** argv) {
+    return RunWindowEntry({"kxcfg", KxcfgMain, kSettingsFileName, std::nullopt}, argc, argv);
+}

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/end_at_once.h"
 #include "platform/process_signals.h"
+#include "platform/sdl/game_pads.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/window_machine.h"
@@ -59,8 +62,12 @@ int NoWindow(const char* programName, const std::string& reason) {
 // The window was closed: the program ends where it is, and nothing it has not written yet is
 // saved; a save already under way is finished first. Nothing is torn down: the program's
 // thread is still running (and SDL's teardown racing it could end the process through Xlib's
-// exit(1)); the system closes the window with the process.
-[[noreturn]] void EndAtOnce() { EndProcessAtOnce(kClosedStatus); }
+// exit(1)); the system closes the window with the process. A recording gets the looks at the
+// keyboard up to here, and nothing after them.
+[[noreturn]] void EndAtOnce(KeyRecorder* recorder) {
+    if (recorder) recorder->EndAtOnce("the window was closed here");
+    EndProcessAtOnce(kClosedStatus);
+}
 
 KeyModifiers ModifiersOf(uint16_t mod) {
     return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0,
@@ -69,7 +76,11 @@ KeyModifiers ModifiersOf(uint16_t mod) {
 
 class EventPump {
   public:
-    EventPump(WindowMachine& machine, WindowScreen& screen) : machine_(machine), screen_(screen) {}
+    EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options)
+        : machine_(machine), screen_(screen) {
+        if (options.padKeys && !machine.Replaying())
+            pads_ = std::make_unique<GamePads>(*options.padKeys);
+    }
 
     // Takes one event; false when it ends the program.
     bool Take(const SDL_Event& event) {
@@ -103,6 +114,8 @@ class EventPump {
             case SDL_RENDER_DEVICE_RESET:
                 screen_.TexturesLost();
                 break;
+            default:
+                if (pads_) pads_->Take(event, machine_.keyboard);
         }
         return true;
     }
@@ -113,7 +126,8 @@ class EventPump {
         for (const KeyAction& action : translator_.TakeActions()) {
             switch (action.kind) {
                 case KeyAction::Kind::Key:
-                    machine_.keyboard.Push(action.key);
+                    // A replay takes its keys from the recording alone.
+                    if (!machine_.Replaying()) machine_.keyboard.Push(action.key);
                     break;
                 case KeyAction::Kind::Break:
                     machine_.keyboard.NoteBreak();
@@ -129,6 +143,7 @@ class EventPump {
     WindowMachine& machine_;
     WindowScreen& screen_;
     KeyTranslator translator_;
+    std::unique_ptr<GamePads> pads_;
 };
 
 }  // namespace
@@ -150,7 +165,9 @@ int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& 
     SDL_StartTextInput();
 
     const Uint32 programEndedEvent = SDL_RegisterEvents(1);
-    WindowMachine machine;
+    std::optional<KeyScriptPlayer> replay;
+    if (options.replay) replay.emplace(*options.replay);
+    WindowMachine machine(options.recorder, std::move(replay));
     std::atomic<bool> ended{false};
     int status = 0;
     std::thread program([&] {
@@ -162,7 +179,7 @@ int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& 
         SDL_PushEvent(&wake);  // so the window need not wait for its next frame to see it
     });
 
-    EventPump events(machine, *screen);
+    EventPump events(machine, *screen, options);
     const auto interval = screen->RefreshInterval();
     const auto start = Clock::now();
     auto nextFrame = start;
@@ -175,7 +192,7 @@ int RunInWindow(const char* programName, ProgramBody body, const WindowOptions& 
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
-                if (!events.Take(event)) EndAtOnce();
+                if (!events.Take(event)) EndAtOnce(options.recorder);
             } while (SDL_PollEvent(&event));
             events.Deliver();
         }

@@ -2,12 +2,25 @@
 // Runs a DOS program in a window of its own: the window is its screen and keyboard. The only
 // way into the SDL machine; it shows nothing of SDL.
 
-#include "platform/program.h"
+#include <optional>
+#include <vector>
 
-// How the window shows the program; chosen on the command line.
+#include "platform/headless/key_recorder.h"
+#include "platform/headless/key_script.h"
+#include "platform/program.h"
+#include "platform/sdl/pad_steering.h"
+
+// How the window shows and runs the program; chosen on the command line.
 struct WindowOptions {
     bool fullscreen = false;      // start in full screen (Alt+Enter still switches)
     bool integerScaling = false;  // whole-factor scaling only, black around
+    // Records the keys the program takes, if given.
+    KeyRecorder* recorder = nullptr;
+    // The recorded keys the program is given instead of the keyboard's, which then only
+    // breaks in (Ctrl+Break); a recording that stops short ends the program as closing did.
+    std::optional<std::vector<ScriptItem>> replay;
+    // The keys the game controllers press for each player; without them pads steer nobody.
+    std::optional<SteeringKeys> padKeys;
 };
 
 // Opens a window titled `programName`, runs `body` on it and gives the program's exit status

@@ -1,19 +1,42 @@
 #pragma once
 // The machine of the window: its keyboard buffer is filled by the window's thread as key events
 // come, so the program only ever looks at the buffer; the clock is the local time of day as the
-// PC's timer counts it.
+// PC's timer counts it. It can record what the program takes from the keyboard, or give the
+// program recorded keys instead of the window's.
+
+#include <optional>
 
 #include "platform/bios_clock.h"
+#include "platform/headless/key_recorder.h"
+#include "platform/headless/key_script_player.h"
 #include "platform/machine.h"
 
 class WindowMachine : public Machine {
   public:
-    // The keys are already in the buffer when they come: nothing to do.
-    void KeyboardIdle() override {}
+    // The status a replay ends with when its recording stops short of the program's end: the
+    // recorded run was ended at once (its window closed).
+    static constexpr int kRecordingCutStatus = 255;
+
+    // `recorder`, if given, records the run; `replay`, if given, is the program's keyboard.
+    explicit WindowMachine(KeyRecorder* recorder = nullptr,
+                           std::optional<KeyScriptPlayer> replay = std::nullopt)
+        : recorder_(recorder), replay_(std::move(replay)) {}
+
+    // Whether the keys come from a recording, not from the window.
+    bool Replaying() const { return replay_.has_value(); }
+
+    void KeyboardIdle() override;
     void AwaitKey() override;
     TimeOfDay Clock() override { return ticks_.Now(); }
     void Sleep(uint16_t ms) override;
 
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
+    void ProgramEnded(int status) override;
+
   private:
     BiosTickClock ticks_;
+    KeyRecorder* recorder_;
+    std::optional<KeyScriptPlayer> replay_;
 };

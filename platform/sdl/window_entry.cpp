@@ -1,0 +1,89 @@
+#include "platform/sdl/window_entry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/file_bytes.h"
+#include "platform/headless/key_recorder.h"
+#include "platform/headless/key_script.h"
+#include "platform/sdl/command_line.h"
+#include "platform/sdl/run_in_window.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+int Refuse(const WindowEntry& entry, const std::string& why, bool withUsage) {
+    std::cerr << entry.program << ": " << why << "\n";
+    if (withUsage) std::cerr << Usage(entry.program);
+    return kUsageStatus;
+}
+
+std::string NowUtc() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
+    const CommandLine line = ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+    switch (line.action) {
+        case CommandLine::Action::Help:
+            std::cout << Usage(entry.program);
+            return 0;
+        case CommandLine::Action::Mistake:
+            return Refuse(entry, line.mistake, true);
+        case CommandLine::Action::Run:
+            break;
+    }
+
+    WindowOptions options;
+    options.fullscreen = line.fullscreen;
+    options.integerScaling = line.integerScaling;
+    options.padKeys = entry.padKeys;
+
+    if (!line.replayPath.empty()) {
+        int error = 0;
+        std::optional<std::string> script = ReadFileBytes(line.replayPath, error);
+        if (!script)
+            return Refuse(
+                entry, "cannot read the recording " + line.replayPath + ": " + std::strerror(error),
+                false);
+        try {
+            options.replay = ParseKeyScript(*script);
+        } catch (const KeyScriptError& bad) {
+            return Refuse(entry, line.replayPath + " is no key script: " + bad.what(), false);
+        }
+    }
+
+    std::unique_ptr<std::FILE, FileCloser> recording;
+    std::unique_ptr<KeyRecorder> recorder;
+    if (!line.recordPath.empty()) {
+        recording.reset(std::fopen(line.recordPath.c_str(), "wb"));
+        if (!recording)
+            return Refuse(
+                entry,
+                "cannot write the recording " + line.recordPath + ": " + std::strerror(errno),
+                false);
+        int error = 0;
+        recorder = std::make_unique<KeyRecorder>(recording.get(), entry.program, NowUtc(),
+                                                 ReadFileBytes(entry.settingsFile, error));
+        options.recorder = recorder.get();
+    }
+
+    return RunInWindow(entry.program, entry.body, options);
+}
