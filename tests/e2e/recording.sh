@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# A game recorded in its window with real key events, then replayed: kxsim gives the same
+# rounds, winner, scores, final picture (to the pixel) and status; the window's own replay
+# ignores the keyboard and ends as the recorded game ended.
+#
+#   recording.sh KORMIVEX KXSIM DEFAULT-SETTINGS
+
+source "$(dirname "$0")/lib.sh"
+kormivex=$1
+kxsim=$2
+settings=$3
+
+e2e_start_display
+shot=$E2E_TMP/shot.png
+folder=$E2E_TMP/game
+mkdir "$folder"
+cp "$settings" "$folder/kormivex.cfg"
+keys=$E2E_TMP/game.keys
+
+at() { e2e_colour_at "$shot" 640 480 "$1" "$2"; }
+
+# Waits for the question for the number of players (row 4 of the text screen).
+wait_question() {
+    for _ in $(seq 150); do
+        e2e_shot "$shot"
+        [ "$(e2e_count_colour "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && return
+        sleep 0.1
+    done
+    e2e_abort "the game never asked for the number of players"
+}
+# Waits for the text screen of a round's results.
+wait_results() {
+    for _ in $(seq 100); do
+        e2e_shot "$shot"
+        [ "$(at 4 4)" != FFFFFF ] &&
+            [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
+        sleep 0.1
+    done
+    e2e_abort "no results screen"
+}
+wait_border() {
+    e2e_wait_colour "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+}
+winner_is_2() {
+    e2e_expect "$1: the winner is player 2" "$(e2e_cell_pattern "$shot" 3 8)" \
+        "$(e2e_cell_pattern "$shot" 0 24)"
+}
+
+# --- The recorded game: round 1, player 1 into the left wall; round 2, both players turn a
+# few times at the pace of a person, and the game is stopped in the middle of it. ---
+e2e_start "$folder" "$kormivex" --integer-scaling --record "$keys"
+e2e_wait_window kormivex
+wait_question
+e2e_keys 2 Return
+wait_border
+sleep 0.3
+e2e_keys a
+wait_results
+winner_is_2 "recorded"
+e2e_keys space
+wait_border
+for key in d w Right a Up w; do
+    sleep 0.4
+    e2e_keys "$key"
+done
+sleep 0.3
+# Held still for the screenshot: the game thread stops mid-frame, almost always in its busy
+# wait, so the break that follows is acted on at the next poll with nothing more drawn.
+kill -STOP "$E2E_PID"
+sleep 0.2
+e2e_shot "$E2E_TMP/recorded-end.png"
+e2e_measure_window
+e2e_keys ctrl+Pause
+kill -CONT "$E2E_PID"
+e2e_wait_exit 5
+e2e_expect "recorded game: status after Ctrl+Break" 255 "$E2E_STATUS"
+e2e_expect "the recording's header names the game" "# kormivex, recorded" \
+    "$(head -c 20 "$keys")"
+e2e_expect "the recording's header holds the settings in hex" \
+    "# kormivex.cfg: $(od -An -v -tx1 "$settings" | tr -d ' \n')" "$(sed -n 2p "$keys")"
+
+# --- kxsim replays it in a fresh folder with the same settings. ---
+replay=$E2E_TMP/replay
+mkdir "$replay"
+cp "$settings" "$replay/kormivex.cfg"
+(cd "$replay" && "$kxsim" --keys "$keys" --screens screens.txt --snapshots shots kormivex) \
+    >"$E2E_TMP/kxsim-out.log" 2>"$E2E_TMP/kxsim-err.log"
+e2e_expect "kxsim: status" 255 $?
+e2e_expect "kxsim: one round ended, one still open" "final.png round-001.png" \
+    "$(ls "$replay/shots" | tr '\n' ' ' | sed 's/ $//')"
+e2e_expect "kxsim: round 1's results" "O vitorioso é o jogador 2!|Jogador 1 - 0|Jogador 2 - 1" \
+    "$(grep -E '^(O vitorioso|Jogador [12] -)' "$replay/screens.txt" | head -n 3 |
+        sed 's/ *$//' | paste -sd '|')"
+# The window's picture, one window pixel per picture pixel.
+scale=$((E2E_WIDTH / 640 < E2E_HEIGHT / 480 ? E2E_WIDTH / 640 : E2E_HEIGHT / 480))
+convert "$E2E_TMP/recorded-end.png" \
+    -crop "$((640 * scale))x$((480 * scale))+$(((E2E_WIDTH - 640 * scale) / 2))+$(((E2E_HEIGHT - 480 * scale) / 2))" \
+    +repage -sample 640x480 "$E2E_TMP/recorded-end-1x.png"
+# The game was held still at most a frame before it took the break (the window's thread may
+# let it draw one more before the break reaches it): kxsim, given the same keys up to the
+# looks at the keyboard in between, shows that very picture.
+last=$(grep -c . "$keys")
+looks=$(sed -n "${last}p" "$keys" | awk '$1 == "wait" && $3 == "break" { print $2 }')
+[ -n "$looks" ] || looks=0
+matched=none
+for k in $(seq "$looks" -1 $((looks > 6 ? looks - 6 : 0))); do
+    cut=$E2E_TMP/cut-$k
+    mkdir "$cut"
+    cp "$settings" "$cut/kormivex.cfg"
+    { head -n $((last - 1)) "$keys"; echo "wait $k"; } >"$cut/keys"
+    (cd "$cut" && "$kxsim" --keys keys --snapshots shots kormivex) >/dev/null 2>&1
+    if [ "$(compare -metric AE "$E2E_TMP/recorded-end-1x.png" "$cut/shots/final.png" null: 2>&1)" = 0 ]; then
+        matched=yes
+        break
+    fi
+done
+e2e_expect "the window's picture is kxsim's, pixel for pixel, at most a frame before the break" \
+    yes "$matched"
+trail=$(convert "$replay/shots/final.png" -format %c histogram:info: |
+    awk 'toupper($3) == "#00AA00" { print $1 + 0 }')
+e2e_expect_at_least "player 1's trail in round 2 (pixels)" 60 "${trail:-0}"
+
+# --- The window replays it: keys typed meanwhile change nothing. ---
+rm "$folder/kormivex.cfg"
+cp "$settings" "$folder/kormivex.cfg"
+e2e_start "$folder" "$kormivex" --integer-scaling --replay "$keys"
+e2e_wait_window kormivex
+wait_border
+# Player 1 would turn right, away from the wall, if the keyboard played.
+e2e_keys d d d
+wait_results
+winner_is_2 "replayed"
+e2e_wait_exit 20
+e2e_expect "replayed game: status as recorded" 255 "$E2E_STATUS"
+e2e_finish
