@@ -1,5 +1,6 @@
 #include "platform/headless/key_recorder.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -66,12 +67,15 @@ void KeyRecorder::WriteLocked(const std::string& text) {
     std::fflush(file_);
 }
 
-std::string KeyRecorder::TakeWaitsLocked() {
-    std::string waits;
+std::string KeyRecorder::LineLocked(const std::string& item) {
+    std::string line;
     // A wait counts up to 2^32 - 1 looks; a longer one is written as several.
-    for (; idleLooks_ > 0; idleLooks_ -= std::min<uint64_t>(idleLooks_, UINT32_MAX))
-        waits += "wait " + std::to_string(std::min<uint64_t>(idleLooks_, UINT32_MAX)) + " ";
-    return waits;
+    for (uint64_t part; idleLooks_ > 0; idleLooks_ -= part) {
+        part = std::min<uint64_t>(idleLooks_, UINT32_MAX);
+        line += (line.empty() ? "wait " : " wait ") + std::to_string(part);
+    }
+    if (!item.empty()) line += (line.empty() ? "" : " ") + item;
+    return line.empty() ? line : line + "\n";
 }
 
 void KeyRecorder::FoundNoKey() {
@@ -85,30 +89,27 @@ void KeyRecorder::KeyTaken(BiosKey key) {
     if (key == kBreakMark) return;
     std::lock_guard lock(mutex_);
     if (ended_) return;
-    WriteLocked(TakeWaitsLocked() + KeyScriptToken(key) + "\n");
+    WriteLocked(LineLocked(KeyScriptToken(key)));
 }
 
 void KeyRecorder::BreakTaken() {
     std::lock_guard lock(mutex_);
     if (ended_) return;
-    WriteLocked(TakeWaitsLocked() + "break\n");
+    WriteLocked(LineLocked("break"));
 }
 
 void KeyRecorder::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     ended_ = true;
-    std::string tail = TakeWaitsLocked();
-    if (leftInBuffer && *leftInBuffer != kBreakMark) tail += KeyScriptToken(*leftInBuffer);
-    if (!tail.empty()) tail += "\n";
-    WriteLocked(tail + "# ended with status " + std::to_string(status) + "\n");
+    const bool left = leftInBuffer && *leftInBuffer != kBreakMark;
+    WriteLocked(LineLocked(left ? KeyScriptToken(*leftInBuffer) : "") + "# ended with status " +
+                std::to_string(status) + "\n");
 }
 
 void KeyRecorder::EndAtOnce(std::string_view why) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     ended_ = true;
-    std::string tail = TakeWaitsLocked();
-    if (!tail.empty()) tail += "\n";
-    WriteLocked(tail + "# " + std::string(why) + "\n");
+    WriteLocked(LineLocked("") + "# " + std::string(why) + "\n");
 }

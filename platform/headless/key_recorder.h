@@ -32,7 +32,8 @@ class KeyRecorder {
 
   private:
     void WriteLocked(const std::string& text);
-    std::string TakeWaitsLocked();
+    // The waits since the last key, then `item` (if any), as a line; empty if both are.
+    std::string LineLocked(const std::string& item);
 
     std::mutex mutex_;
     std::FILE* file_;

@@ -1,0 +1,233 @@
+// Recording a run's keys: a program whose keys come as a window's do (in bursts, piling up in
+// the buffer, a break at any moment, some dropped when the buffer is full) is recorded, and
+// the recording, replayed on the headless machine, gives the same screens, picture, settings
+// file and exit status. Also the recording's text itself.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/headless/key_recorder.h"
+#include "platform/headless/key_script.h"
+#include "platform/program.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+BiosKey Char(char c) { return {static_cast<uint8_t>(c), 0}; }
+std::vector<BiosKey> Chars(std::string_view text) {
+    std::vector<BiosKey> keys;
+    for (char c : text) keys.push_back(Char(c));
+    return keys;
+}
+
+// Keys that come as a window's do, whether the program looks or not: each burst after the
+// program has found the keyboard empty so many times, or at once when it waits for a key.
+struct Burst {
+    uint64_t afterLooks;
+    std::vector<BiosKey> keys;
+    bool breakKey = false;
+};
+
+class WindowLikeMachine : public HeadlessMachine {
+  public:
+    WindowLikeMachine(std::vector<Burst> bursts, KeyRecorder& recorder)
+        : HeadlessMachine({}), bursts_(std::move(bursts)), recorder_(recorder) {}
+
+    void KeyboardIdle() override {
+        ++looks_;
+        Deliver();
+    }
+    void AwaitKey() override {
+        if (next_ == bursts_.size()) throw ProgramEnd{kScriptSpentStatus};
+        looks_ = std::max(looks_, bursts_[next_].afterLooks);
+        Deliver();
+    }
+    void FoundNoKey() override { recorder_.FoundNoKey(); }
+    void KeyTaken(BiosKey key) override { recorder_.KeyTaken(key); }
+    void BreakTaken() override { recorder_.BreakTaken(); }
+    void ProgramEnded(int status) override { recorder_.ProgramEnded(status, keyboard.Take()); }
+
+  private:
+    void Deliver() {
+        for (; next_ < bursts_.size() && bursts_[next_].afterLooks <= looks_; ++next_) {
+            for (BiosKey key : bursts_[next_].keys) keyboard.Push(key);  // full: dropped
+            if (bursts_[next_].breakKey) keyboard.NoteBreak();
+        }
+    }
+
+    std::vector<Burst> bursts_;
+    size_t next_ = 0;
+    uint64_t looks_ = 0;
+    KeyRecorder& recorder_;
+};
+
+struct Outcome {
+    int status = 0;
+    TextScreen text;
+    bool graphicsShown = false;
+    std::vector<uint8_t> pixels;
+    std::optional<std::string> settings;
+};
+
+Outcome Finish(Machine& machine, int status) {
+    Outcome outcome;
+    outcome.status = status;
+    auto lock = machine.video.Lock();
+    outcome.text = machine.video.text;
+    outcome.graphicsShown = machine.video.graphicsShown;
+    outcome.pixels = machine.video.graphics.pixels;
+    outcome.settings = ReadFileBytes(kSettingsFileName);
+    return outcome;
+}
+
+// The recording's text.
+std::string ReadBack(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
+
+struct Case {
+    const char* name;
+    ProgramBody body;
+    std::optional<std::string> settings;
+    std::vector<Burst> bursts;
+};
+
+const std::string kSettings = SettingsFileBytes(
+    "vga", {'w', 'd', 's', 'a', 72, 77, 80, 75, 'i', 'l', 'k', 'j', '8', '6', '5', '4'});
+
+std::vector<Case> Cases() {
+    return {
+        {"a round steered by bursts of keys, then the break with keys still waiting",
+         KormivexMain,
+         kSettings,
+         {{0, Chars("2\r")},
+          {30, Chars("da")},
+          {31, {Char('w'), {0, 77}, Char('d')}},
+          {400, Chars("sa")},
+          {401, Chars("w"), true}}},
+        {"a round ended, the results, more keys than the buffer holds, then the break there",
+         KormivexMain,
+         kSettings,
+         {{0, Chars("2\r")},
+          {60, Chars("a")},
+          {2000, Chars("xxxxxxxxxxxxxxxxxxxx ")},
+          {2100, Chars(" ")},
+          {2400, Chars("d")},
+          {900000, {}, true}}},
+        {"the game without settings: the key that ends it is found, never taken",
+         KormivexMain,
+         std::nullopt,
+         {{5000, Chars("q")}}},
+        {"the editor: keys captured, a line typed ahead, saved",
+         KxcfgMain,
+         kSettings,
+         {{0, Chars("1\r")}, {700, {{0, 72}}}, {800, Chars("dsa0")}, {900, Chars("\r")}}},
+    };
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class RecordedRun : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecordedRun, ReplaysToTheSameEnd) {
+    const Case& c = GetParam();
+    TempDirGuard dir;
+    auto setUp = [&] {
+        std::remove(kSettingsFileName);
+        if (c.settings) WriteFileBytes(kSettingsFileName, *c.settings);
+    };
+
+    setUp();
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    KeyRecorder recorder(file, "test", "now", c.settings);
+    WindowLikeMachine live(c.bursts, recorder);
+    std::ostringstream out;
+    const Outcome recorded = Finish(live, RunProgram(live, out, c.body));
+    const std::string recording = ReadBack(file);
+    std::fclose(file);
+    ASSERT_NE(recorded.status, HeadlessMachine::kScriptSpentStatus) << recording;
+
+    setUp();
+    HeadlessOptions options;
+    options.keys = ParseKeyScript(recording);
+    HeadlessMachine replay(std::move(options));
+    const Outcome replayed = Finish(replay, RunProgram(replay, out, c.body));
+
+    SCOPED_TRACE(recording);
+    EXPECT_EQ(replayed.status, recorded.status);
+    EXPECT_EQ(Rows(replayed.text), Rows(recorded.text));
+    EXPECT_EQ(replayed.graphicsShown, recorded.graphicsShown);
+    EXPECT_TRUE(replayed.pixels == recorded.pixels);
+    EXPECT_EQ(replayed.settings, recorded.settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordedRun, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(KeyRecorder, WritesAHeaderWaitsKeysAndTheEnd) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        KeyRecorder recorder(file, "kormivex", "2026-01-02 03:04:05 UTC",
+                             std::string("vga\r\n\x00\xff", 7));
+        recorder.KeyTaken(Char('2'));
+        for (int i = 0; i < 3; ++i) recorder.FoundNoKey();
+        recorder.KeyTaken({0, 72});
+        recorder.KeyTaken({0, 0});  // the break's own word: the break is recorded instead
+        recorder.FoundNoKey();
+        recorder.BreakTaken();
+        recorder.ProgramEnded(255, std::nullopt);
+        recorder.KeyTaken(Char('x'));  // nothing after the end
+    }
+    EXPECT_EQ(ReadBack(file),
+              "# kormivex, recorded 2026-01-02 03:04:05 UTC\n"
+              "# kormivex.cfg: 7667610d0a00ff\n"
+              "'2'\n"
+              "wait 3 up\n"
+              "wait 1 break\n"
+              "# ended with status 255\n");
+    std::fclose(file);
+}
+
+TEST(KeyRecorder, AnEndAtOnceKeepsTheLooksSinceTheLastKey) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    KeyRecorder recorder(file, "kxcfg", "now", std::nullopt);
+    recorder.FoundNoKey();
+    recorder.FoundNoKey();
+    recorder.EndAtOnce("the window was closed here");
+    recorder.FoundNoKey();
+    recorder.ProgramEnded(0, Char('a'));
+    EXPECT_EQ(ReadBack(file),
+              "# kxcfg, recorded now\n# kormivex.cfg: missing\nwait 2\n"
+              "# the window was closed here\n");
+    std::fclose(file);
+}
+
+// Every key word a program can take is written as a token that reads back as that word.
+TEST(KeyScriptToken, ReadsBackAsTheSameKeyForEveryWord) {
+    for (int ch = 0; ch < 256; ++ch) {
+        const BiosKey key = ch == 0 ? BiosKey{0, 1} : Char(static_cast<char>(ch));
+        for (int scan = ch == 0 ? 1 : 0; scan < (ch == 0 ? 256 : 1); ++scan) {
+            const BiosKey word = ch == 0 ? BiosKey{0, static_cast<uint8_t>(scan)} : key;
+            const std::vector<ScriptItem> items = ParseKeyScript(KeyScriptToken(word));
+            ASSERT_EQ(items.size(), 1u) << KeyScriptToken(word);
+            EXPECT_EQ(items[0].kind, ScriptItem::Kind::Key);
+            EXPECT_EQ(items[0].key, word) << KeyScriptToken(word);
+        }
+    }
+}
+
+}  // namespace
