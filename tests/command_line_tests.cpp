@@ -1,0 +1,78 @@
+// The programs' command line in the window: what each list of arguments asks for.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/command_line.h"
+
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+    std::vector<std::string_view> args;
+    Action action;
+    bool fullscreen;
+    bool integerScaling;
+    std::string record;
+    std::string replay;
+    std::string mistake;
+};
+
+Case Runs(std::vector<std::string_view> args, bool fullscreen, bool integerScaling,
+          std::string record = "", std::string replay = "") {
+    return {std::move(args), Action::Run, fullscreen, integerScaling, record, replay, ""};
+}
+Case Help(std::vector<std::string_view> args) {
+    return {std::move(args), Action::Help, false, false, "", "", ""};
+}
+Case Wrong(std::vector<std::string_view> args, std::string mistake) {
+    return {std::move(args), Action::Mistake, false, false, "", "", std::move(mistake)};
+}
+
+TEST(CommandLine, TakesTheOptionsAndNamesWhatIsWrong) {
+    const Case cases[] = {
+        Runs({}, false, false),
+        Runs({"--fullscreen"}, true, false),
+        Runs({"--integer-scaling", "--fullscreen"}, true, true),
+        Runs({"--record", "game.keys"}, false, false, "game.keys"),
+        Runs({"--fullscreen", "--replay", "--odd-name"}, true, false, "", "--odd-name"),
+        Help({"--help"}),
+        Help({"--fullscreen", "-h", "--bogus"}),
+        Wrong({"--bogus"}, "unknown option --bogus"),
+        Wrong({"-f"}, "unknown option -f"),
+        Wrong({"game.keys"}, "no arguments but options, not 'game.keys'"),
+        Wrong({"--record"}, "--record needs a FILE"),
+        Wrong({"--replay", ""}, "--replay needs a FILE"),
+        Wrong({"--record", "a", "--record", "b"}, "--record is given twice"),
+        Wrong({"--record", "a", "--replay", "b"}, "--record and --replay cannot go together"),
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (std::string_view arg : c.args) shown += " '" + std::string(arg) + "'";
+        SCOPED_TRACE(shown);
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.mistake, c.mistake);
+        if (c.action != Action::Run) continue;
+        EXPECT_EQ(line.fullscreen, c.fullscreen);
+        EXPECT_EQ(line.integerScaling, c.integerScaling);
+        EXPECT_EQ(line.recordPath, c.record);
+        EXPECT_EQ(line.replayPath, c.replay);
+    }
+}
+
+TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
+    const std::string usage = Usage("kxcfg");
+    EXPECT_EQ(
+        usage.rfind(
+            "usage: kxcfg [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n", 0),
+        0u);
+    for (const char* option : {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ",
+                               "\n  --replay FILE "})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+}  // namespace
