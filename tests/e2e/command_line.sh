@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A program's command line: --help prints the usage with status 0; anything it does not take,
+# a recording it cannot read, one that is no key script, or one it cannot write, is a clear
+# message on stderr and status 2, before any window opens (there is no display here: trying
+# one would end with status 1).
+#
+#   command_line.sh PROGRAM NAME
+
+program=$1
+name=$2
+failures=0
+passes=0
+folder=$(mktemp -d "${TMPDIR:-/tmp}/kx-cli.XXXXXX")
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+
+check() {  # check WHAT EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then
+        echo "ok: $1"
+        passes=$((passes + 1))
+    else
+        echo "FAIL: $1: expected '$2', got '$3'" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+run() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" "$@" </dev/null >out.txt 2>err.txt; }
+
+run --help
+check "--help: status" 0 $?
+check "--help: the usage on stdout" \
+    "usage: $name [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]" \
+    "$(head -n 1 out.txt)"
+check "--help: nothing on stderr" "" "$(cat err.txt)"
+
+printf "'2' wait 5 enter\nwait many\n" >bad.keys
+mkdir folder.keys
+# refuse WHAT MESSAGE ARGS...: status 2 and MESSAGE as the first line on stderr.
+refuse() {
+    local what=$1 message=$2
+    shift 2
+    run "$@"
+    check "$what: status" 2 $?
+    check "$what: message" "$name: $message" "$(head -n 1 err.txt)"
+    check "$what: nothing on stdout" "" "$(cat out.txt)"
+}
+refuse "an unknown option" "unknown option --window" --window
+refuse "an argument" "no arguments but options, not 'kormivex.cfg'" kormivex.cfg
+refuse "--replay with no FILE" "--replay needs a FILE" --fullscreen --replay
+refuse "both --record and --replay" "--record and --replay cannot go together" \
+    --record a.keys --replay bad.keys
+refuse "a missing recording" "cannot read the recording none.keys: No such file or directory" \
+    --replay none.keys
+refuse "a folder as the recording" "cannot read the recording folder.keys: Is a directory" \
+    --replay folder.keys
+refuse "a recording that is no key script" \
+    "bad.keys is no key script: line 2: wait needs a count of key checks, not 'many'" \
+    --replay bad.keys
+refuse "a recording that cannot be written" \
+    "cannot write the recording no/such/folder.keys: No such file or directory" \
+    --record no/such/folder.keys
+check "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
