@@ -73,6 +73,10 @@ void HeadlessMachine::RecordIfChanged() {
     if (!options_.screens) return;
     auto lock = video.Lock();
     if (video.graphicsShown) return;
+    // A program that waits for a key in a loop looks millions of times a second: only a
+    // screen written since the last look is compared.
+    if (recordedAny_ && video.changes == lookedAtChanges_) return;
+    lookedAtChanges_ = video.changes;
     if (recordedAny_ && video.text == lastRecorded_) return;
     lock.unlock();
     Record("wait");

@@ -61,6 +61,7 @@ class HeadlessMachine : public Machine {
 
     int recordCount_ = 0;
     bool recordedAny_ = false;
+    uint64_t lookedAtChanges_ = 0;  // the video's changes when the screen was last compared
     int snapshotCount_ = 0;
     bool snapshotFailed_ = false;
     TextScreen lastRecorded_;

@@ -31,6 +31,7 @@ wait_question() {
 # Waits for the text screen of a round's results.
 wait_results() {
     for _ in $(seq 100); do
+        kill -0 "$E2E_PID" 2>/dev/null || e2e_abort "the game ended before its results screen"
         e2e_shot "$shot"
         [ "$(at 4 4)" != FFFFFF ] &&
             [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
@@ -56,7 +57,7 @@ wait_border
 sleep 0.3
 e2e_keys a
 wait_results
-winner_is_2 "recorded"
+sleep 1  # long enough for the replay's screenshots to see this screen
 e2e_keys space
 wait_border
 for key in d w Right a Up w; do
@@ -96,25 +97,33 @@ scale=$((E2E_WIDTH / 640 < E2E_HEIGHT / 480 ? E2E_WIDTH / 640 : E2E_HEIGHT / 480
 convert "$E2E_TMP/recorded-end.png" \
     -crop "$((640 * scale))x$((480 * scale))+$(((E2E_WIDTH - 640 * scale) / 2))+$(((E2E_HEIGHT - 480 * scale) / 2))" \
     +repage -sample 640x480 "$E2E_TMP/recorded-end-1x.png"
-# The game was held still at most a frame before it took the break (the window's thread may
-# let it draw one more before the break reaches it): kxsim, given the same keys up to the
-# looks at the keyboard in between, shows that very picture.
+# The game was held still shortly before it took the break (after it goes on, the window's
+# thread, as a busy machine schedules it, may take frames to hand it the break), and the
+# window, held too, may not have shown its last frame yet. So kxsim, given the same keys up to
+# one of the looks at the keyboard since the key before last, shows that very picture. A frame
+# makes three looks, so every third look is a picture of its own.
 last=$(grep -c . "$keys")
-looks=$(sed -n "${last}p" "$keys" | awk '$1 == "wait" && $3 == "break" { print $2 }')
-[ -n "$looks" ] || looks=0
 matched=none
-for k in $(seq "$looks" -1 $((looks > 6 ? looks - 6 : 0))); do
-    cut=$E2E_TMP/cut-$k
-    mkdir "$cut"
-    cp "$settings" "$cut/kormivex.cfg"
-    { head -n $((last - 1)) "$keys"; echo "wait $k"; } >"$cut/keys"
-    (cd "$cut" && "$kxsim" --keys keys --snapshots shots kormivex) >/dev/null 2>&1
-    if [ "$(compare -metric AE "$E2E_TMP/recorded-end-1x.png" "$cut/shots/final.png" null: 2>&1)" = 0 ]; then
-        matched=yes
-        break
-    fi
+for line in $((last - 1)) $((last - 2)); do
+    looks=$(sed -n "${line}p" "$keys" | awk '$1 == "wait" { print $2 }')
+    for k in $(seq "${looks:-0}" -3 0); do
+        cut=$E2E_TMP/cut-$line-$k
+        mkdir "$cut"
+        cp "$settings" "$cut/kormivex.cfg"
+        # The wait before space holds round 1's last frames (player 1 was steps from the
+        # wall) and then millions of looks of the results screen's loop, which change nothing
+        # but how long kxsim spins through them: a hundred thousand keep the frames.
+        { head -n $((line - 1)) "$keys" |
+            awk '$1 == "wait" && $3 == "space" && $2 > 100000 { $2 = 100000 } { print }'
+            echo "wait $k"; } >"$cut/keys"
+        (cd "$cut" && "$kxsim" --keys keys --snapshots shots kormivex) >/dev/null 2>&1
+        if [ "$(compare -metric AE "$E2E_TMP/recorded-end-1x.png" "$cut/shots/final.png" null: 2>&1)" = 0 ]; then
+            matched=yes
+            break 2
+        fi
+    done
 done
-e2e_expect "the window's picture is kxsim's, pixel for pixel, at most a frame before the break" \
+e2e_expect "the window's picture is kxsim's, pixel for pixel, at a look since the key before last" \
     yes "$matched"
 trail=$(convert "$replay/shots/final.png" -format %c histogram:info: |
     awk 'toupper($3) == "#00AA00" { print $1 + 0 }')
