@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # A game recorded in its window with real key events, then replayed: kxsim gives the same
 # rounds, winner, scores, final picture (to the pixel) and status; the window's own replay
-# ignores the keyboard and ends as the recorded game ended.
+# ignores the keyboard and ends as the recorded game ended. A recording whose window was
+# closed ends with the looks up to then.
 #
-#   recording.sh KORMIVEX KXSIM DEFAULT-SETTINGS
+#   recording.sh KORMIVEX KXSIM DEFAULT-SETTINGS WM-CLOSE
 
 source "$(dirname "$0")/lib.sh"
 kormivex=$1
 kxsim=$2
 settings=$3
+wm_close=$4
 
 e2e_start_display
 shot=$E2E_TMP/shot.png
@@ -141,4 +143,17 @@ wait_results
 winner_is_2 "replayed"
 e2e_wait_exit 20
 e2e_expect "replayed game: status as recorded" 255 "$E2E_STATUS"
+
+# --- A recording ended by closing the window at the question for the number of players. ---
+e2e_start "$folder" "$kormivex" --record "$keys"
+e2e_wait_window kormivex
+wait_question
+e2e_keys 7 Return
+sleep 0.3
+"$wm_close" "$E2E_WINDOW" || e2e_fail "could not ask the window to close"
+e2e_wait_exit 5
+e2e_expect "closed while recording: status" 255 "$E2E_STATUS"
+e2e_expect "closed while recording: the end" "# the window was closed here" "$(tail -n 1 "$keys")"
+e2e_expect "closed while recording: the keys before it" "'7'|enter" \
+    "$(grep -v '^#' "$keys" | paste -sd '|')"
 e2e_finish
