@@ -3,5 +3,5 @@
 #include "platform/sdl/window_entry.h"
 
 int main(int argc, char** argv) {
-    return RunWindowEntry({"kxcfg", KxcfgMain, kSettingsFileName, std::nullopt}, argc, argv);
+    return RunWindowEntry({"kxcfg", KxcfgMain, kSettingsFileName, nullptr}, argc, argv);
 }

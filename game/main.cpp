@@ -1,31 +1,25 @@
 // kormivex in its window; the game controllers steer with the keys of its settings file.
 #include <optional>
-#include <sstream>
+#include <span>
+#include <string>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
 #include "platform/sdl/window_entry.h"
+#include "settings/settings_codec.h"
 
 namespace {
 
-// The settings file read as the game will read it, on a machine of its own that nothing sees:
-// the window's machine learns the keys without the game telling it anything.
-std::optional<SteeringKeys> SettingsKeys() {
-    HeadlessMachine unseen({});
-    std::ostringstream unshown;
-    Dos dos(unseen, unshown);
-    Settings settings;
-    try {
-        if (LoadSettings(settings, dos)) return settings.keys;
-    } catch (const ProgramEnd&) {
-        // A file that cannot be read: the game reports it when it reads the file itself.
-    }
-    return std::nullopt;
+// The keys as the game reads them from the same bytes, so the window's machine learns them
+// without the game telling it anything.
+std::optional<SteeringKeys> SettingsKeys(const std::optional<std::string>& bytes) {
+    if (!bytes) return std::nullopt;
+    SettingsDecoder decoder;
+    decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    return decoder.Finish().keys;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWindowEntry({"kormivex", KormivexMain, kSettingsFileName, SettingsKeys()}, argc,
-                          argv);
+    return RunWindowEntry({"kormivex", KormivexMain, kSettingsFileName, SettingsKeys}, argc, argv);
 }

@@ -9,8 +9,13 @@
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
 
-bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
-                     const std::function<bool(std::span<const uint8_t>)>& take) {
+namespace {
+
+// Gives the file's bytes to `take` until it returns false or the file ends. False when the file
+// cannot be opened or is no regular file; the errno of a failed read in `readError`, else 0.
+bool ReadBlocks(const char* name, const std::function<bool(std::span<const uint8_t>)>& take,
+                int& readError) {
+    readError = 0;
     // Without blocking, so that a FIFO with no writer cannot hold the open; without becoming
     // the controlling terminal, should the name be one.
     int fd;
@@ -29,12 +34,35 @@ bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
         do n = read(fd, buffer, sizeof buffer);
         while (n < 0 && errno == EINTR);
         if (n < 0) {
-            const int error = errno;
-            close(fd);
-            dos.RunError(DosErrorFromErrno(error, false), where);
+            readError = errno;
+            break;
         }
         if (n == 0 || !take({buffer, static_cast<size_t>(n)})) break;
     }
     close(fd);
     return true;
+}
+
+}  // namespace
+
+bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
+                     const std::function<bool(std::span<const uint8_t>)>& take) {
+    int readError;
+    if (!ReadBlocks(name, take, readError)) return false;
+    if (readError) dos.RunError(DosErrorFromErrno(readError, false), where);
+    return true;
+}
+
+std::optional<std::string> ReadRegularFileBytes(const char* name) {
+    std::string bytes;
+    int readError;
+    const bool opened = ReadBlocks(
+        name,
+        [&](std::span<const uint8_t> block) {
+            bytes.append(block.begin(), block.end());
+            return true;
+        },
+        readError);
+    if (!opened || readError) return std::nullopt;
+    return bytes;
 }

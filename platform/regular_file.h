@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 class Dos;
@@ -16,3 +18,7 @@ class Dos;
 // cause, reported at `where`.
 bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
                      const std::function<bool(std::span<const uint8_t>)>& take);
+
+// The same outside a program: the whole file's bytes; none when it cannot be opened, is no
+// regular file, or a read fails.
+std::optional<std::string> ReadRegularFileBytes(const char* name);

@@ -4,10 +4,6 @@
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
 //         [--snapshots DIR] [--no-graphics] PROGRAM
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +17,7 @@
 #include "game/game.h"
 #include "platform/end_at_once.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/headless/key_script_file.h"
 #include "platform/process_signals.h"
 #include "platform/program.h"
 #include "tools/output_file.h"
@@ -28,8 +25,6 @@
 namespace {
 
 constexpr int kUsageStatus = 2;
-// The largest key script kxsim reads: far beyond any script written or recorded by hand.
-constexpr size_t kMaxScriptBytes = 64u << 20;
 
 constexpr const char* kUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
@@ -87,33 +82,11 @@ std::optional<uint64_t> ParseCount(std::string_view text) {
     return value;
 }
 
-// The whole key script: a regular file or a pipe of at most kMaxScriptBytes, so that a
-// device (/dev/zero) or a socket cannot fill the memory or keep kxsim waiting for ever.
 std::string ReadKeyScript(const std::string& path) {
-    auto fail = [&](const std::string& why) {
-        FailOnFile("cannot read the key script " + path + ": " + why);
-    };
-    int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) fail(std::strerror(errno));
-    struct stat info;
-    if (fstat(fd, &info) != 0) fail(std::strerror(errno));
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) fail("not a regular file or a pipe");
-    const std::string tooLarge = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
-    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxScriptBytes)
-        fail(tooLarge);
-
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(std::strerror(errno));
-        if (n == 0) break;
-        if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) fail(tooLarge);
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return text;
+    std::string why;
+    std::optional<std::string> text = ReadKeyScriptFile(path, why);
+    if (!text) FailOnFile("cannot read the key script " + path + ": " + why);
+    return *text;
 }
 
 }  // namespace

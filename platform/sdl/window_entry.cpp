@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_bytes.h"
 #include "platform/headless/key_recorder.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/key_script_file.h"
+#include "platform/regular_file.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/run_in_window.h"
 
@@ -54,15 +55,15 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     WindowOptions options;
     options.fullscreen = line.fullscreen;
     options.integerScaling = line.integerScaling;
-    options.padKeys = entry.padKeys;
+    const std::optional<std::string> settingsBytes = ReadRegularFileBytes(entry.settingsFile);
+    if (entry.padKeys) options.padKeys = entry.padKeys(settingsBytes);
 
     if (!line.replayPath.empty()) {
-        int error = 0;
-        std::optional<std::string> script = ReadFileBytes(line.replayPath, error);
+        std::string why;
+        std::optional<std::string> script = ReadKeyScriptFile(line.replayPath, why);
         if (!script)
-            return Refuse(
-                entry, "cannot read the recording " + line.replayPath + ": " + std::strerror(error),
-                false);
+            return Refuse(entry, "cannot read the recording " + line.replayPath + ": " + why,
+                          false);
         try {
             options.replay = ParseKeyScript(*script);
         } catch (const KeyScriptError& bad) {
@@ -79,9 +80,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
                 entry,
                 "cannot write the recording " + line.recordPath + ": " + std::strerror(errno),
                 false);
-        int error = 0;
-        recorder = std::make_unique<KeyRecorder>(recording.get(), entry.program, NowUtc(),
-                                                 ReadFileBytes(entry.settingsFile, error));
+        recorder =
+            std::make_unique<KeyRecorder>(recording.get(), entry.program, NowUtc(), settingsBytes);
         options.recorder = recorder.get();
     }
 

@@ -3,16 +3,20 @@
 // replay, and runs the program. The only way into the SDL machine; it shows nothing of SDL.
 
 #include <optional>
+#include <string>
 
 #include "platform/program.h"
 #include "platform/sdl/pad_steering.h"
+
+// The steering keys a settings file's bytes give (none for a missing file).
+using SettingsKeysOf = std::optional<SteeringKeys> (*)(const std::optional<std::string>& bytes);
 
 struct WindowEntry {
     const char* program;
     ProgramBody body;
     const char* settingsFile;  // its bytes go into a recording's header
-    // The keys the game controllers press; none: the pads steer nobody.
-    std::optional<SteeringKeys> padKeys;
+    // The keys the game controllers press, from the settings file; null: pads steer nobody.
+    SettingsKeysOf padKeys;
 };
 
 // The program's exit status; 0 after --help; 2, before any window opens, for a command line it

@@ -51,7 +51,8 @@ refuse "both --record and --replay" "--record and --replay cannot go together" \
     --record a.keys --replay bad.keys
 refuse "a missing recording" "cannot read the recording none.keys: No such file or directory" \
     --replay none.keys
-refuse "a folder as the recording" "cannot read the recording folder.keys: Is a directory" \
+refuse "a folder as the recording" \
+    "cannot read the recording folder.keys: not a regular file or a pipe" \
     --replay folder.keys
 refuse "a recording that is no key script" \
     "bad.keys is no key script: line 2: wait needs a count of key checks, not 'many'" \
