@@ -24,11 +24,11 @@ pad() { echo "$1" >&3; }
 e2e_wait_window kormivex
 for _ in $(seq 150); do
     e2e_shot "$shot"
-    [ "$(e2e_count_colour "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && break
+    [ "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && break
     sleep 0.1
 done
 e2e_keys 2 Return
-e2e_wait_colour "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
 
 # Player 1 starts at (80,444) riding up; the pad turns it right.
 sleep 0.3
@@ -36,9 +36,9 @@ pad right
 sleep 1
 e2e_shot "$shot"
 e2e_expect_at_least "player 1's trail right of its start column (pixels)" 10 \
-    "$(e2e_count_colour "$shot" 640 480 82 300 200 145 00AA00)"
+    "$(e2e_count_color "$shot" 640 480 82 300 200 145 00AA00)"
 e2e_expect "player 2 rides on up, untouched by the pad" 0 \
-    "$(e2e_count_colour "$shot" 640 480 514 300 100 147 00AAAA)"
+    "$(e2e_count_color "$shot" 640 480 514 300 100 147 00AAAA)"
 pad up
 sleep 0.3
 pad left
@@ -46,8 +46,8 @@ pad left
 ended=no
 for _ in $(seq 100); do
     e2e_shot "$shot"
-    if [ "$(e2e_colour_at "$shot" 640 480 4 4)" != FFFFFF ] &&
-        [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ]; then
+    if [ "$(e2e_color_at "$shot" 640 480 4 4)" != FFFFFF ] &&
+        [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ]; then
         ended=yes
         break
     fi
@@ -56,7 +56,7 @@ done
 e2e_expect "player 1, steered by the pad into the wall, ended the round" yes "$ended"
 pad a
 e2e_expect "the pad's A button started the next round" yes \
-    "$(e2e_wait_colour "$shot" 640 480 4 4 FFFFFF 10 && echo yes)"
+    "$(e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 && echo yes)"
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "status after Ctrl+Break" 255 "$E2E_STATUS"

@@ -19,13 +19,13 @@ mkdir "$folder"
 cp "$settings" "$folder/kormivex.cfg"
 keys=$E2E_TMP/game.keys
 
-at() { e2e_colour_at "$shot" 640 480 "$1" "$2"; }
+at() { e2e_color_at "$shot" 640 480 "$1" "$2"; }
 
 # Waits for the question for the number of players (row 4 of the text screen).
 wait_question() {
     for _ in $(seq 150); do
         e2e_shot "$shot"
-        [ "$(e2e_count_colour "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && return
+        [ "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && return
         sleep 0.1
     done
     e2e_abort "the game never asked for the number of players"
@@ -36,13 +36,13 @@ wait_results() {
         kill -0 "$E2E_PID" 2>/dev/null || e2e_abort "the game ended before its results screen"
         e2e_shot "$shot"
         [ "$(at 4 4)" != FFFFFF ] &&
-            [ "$(e2e_count_colour "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
+            [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
         sleep 0.1
     done
     e2e_abort "no results screen"
 }
 wait_border() {
-    e2e_wait_colour "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+    e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
 }
 winner_is_2() {
     e2e_expect "$1: the winner is player 2" "$(e2e_cell_pattern "$shot" 3 8)" \
