@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The window options, through a stand-in for the programs' command line: kxcfg with integer
-# scaling opens at the largest whole multiple of 640x480 that fits the 1600x1200 desktop and
-# keeps the picture at whole factors when the window grows; started full screen with no window
-# manager, it covers the display, and Alt+Enter puts it back at its size.
+# The window options on kxcfg's command line: with --integer-scaling it opens at the largest
+# whole multiple of 640x480 that fits the 1600x1200 desktop and keeps the picture at whole
+# factors when the window grows; with --fullscreen and no window manager it covers the
+# display, and Alt+Enter puts it back at its size.
 #
-#   window_options.sh KXCFG-WITH-OPTIONS
+#   window_options.sh KXCFG
 
 source "$(dirname "$0")/lib.sh"
 kxcfg=$1
@@ -32,7 +32,7 @@ only_grey_and_black() {
 }
 
 # --- Integer scaling: 1280x960 at twice, black around it in a larger window. ---
-start_kxcfg integer-scaling
+start_kxcfg --integer-scaling
 e2e_expect "integer scaling: window size" "1280x960" "${E2E_WIDTH}x${E2E_HEIGHT}"
 integer_picture() {
     row0_shown
@@ -58,7 +58,7 @@ e2e_wait_exit 5
 e2e_expect "integer scaling: status after Ctrl+Break" 255 "$E2E_STATUS"
 
 # --- Full screen from the start, with no window manager; Alt+Enter to a window. ---
-start_kxcfg fullscreen
+start_kxcfg --fullscreen
 fullscreen() {
     e2e_measure_window
     e2e_expect "full screen from the start: the window covers the display" 1600x1200 \
