@@ -31,14 +31,7 @@ start_game() {
     e2e_start "$folder" "$kormivex"
     e2e_wait_window kormivex
     # The question ("Quantos jogadores ...") on row 4 of the text screen, after the timing.
-    local asked=0
-    for _ in $(seq 150); do
-        e2e_shot "$shot"
-        asked=$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)
-        [ "$asked" -gt 0 ] && break
-        sleep 0.1
-    done
-    [ "$asked" -gt 0 ] || e2e_abort "the game never asked for the number of players"
+    e2e_wait_players_question
     e2e_keys "$1" Return
     # The round opens the graphics screen in the same window.
     local deadline=$((SECONDS + 10))
@@ -92,17 +85,7 @@ e2e_until 5 "$shot" first_round
 # in the same window: "O vitorioso é o jogador 2!" on row 0, then "Jogador 1 - 0" and
 # "Jogador 2 - 1" on rows 2 and 3.
 e2e_keys a
-ended=no
-for _ in $(seq 100); do
-    e2e_shot "$shot"
-    if [ "$(e2e_color_at "$shot" 640 480 4 4)" != FFFFFF ] &&
-        [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ]; then
-        ended=yes
-        break
-    fi
-    sleep 0.1
-done
-e2e_expect "the round ended on the text screen" yes "$ended"
+e2e_expect "the round ended on the text screen" yes "$(e2e_wait_results "$shot" && echo yes)"
 e2e_measure_window
 # The winner's number (row 0, column 24) must be drawn as the 2 of "Jogador 2" (row 3,
 # column 8), not as the 1 of "Jogador 1" (row 2, column 8).

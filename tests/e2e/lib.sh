@@ -265,3 +265,30 @@ e2e_cell_pattern() {
     convert "$1" -format "$format" info: | tr ' ' '\n' | grep -v '^$' |
         awk '{ printf "%s", ($1 == "000000" ? "." : "#") }'
 }
+
+# The game's screens, 640x480 pictures at whole factors or the 640x400 text screen.
+# e2e_wait_players_question: waits until kormivex, after its speed test, asks for the number of
+# players (row 4 of the text screen); aborts if it never does.
+e2e_wait_players_question() {
+    local shot=$E2E_TMP/question.png
+    for _ in $(seq 150); do
+        e2e_shot "$shot"
+        [ "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && return
+        sleep 0.1
+    done
+    e2e_abort "the game never asked for the number of players"
+}
+
+# e2e_wait_results SHOT: takes screenshots into SHOT until a round's results show (the
+# border's corner at (4,4) no longer white, text on row 0); false if they never do, or the
+# program ends first.
+e2e_wait_results() {
+    for _ in $(seq 100); do
+        kill -0 "$E2E_PID" 2>/dev/null || return 1
+        e2e_shot "$1"
+        [ "$(e2e_color_at "$1" 640 480 4 4)" != FFFFFF ] &&
+            [ "$(e2e_count_color "$1" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

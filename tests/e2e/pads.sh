@@ -22,11 +22,7 @@ LD_PRELOAD=$virtual_pad KX_VIRTUAL_PAD_FIFO=$fifo e2e_start "$folder" "$kormivex
 exec 3>"$fifo"
 pad() { echo "$1" >&3; }
 e2e_wait_window kormivex
-for _ in $(seq 150); do
-    e2e_shot "$shot"
-    [ "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && break
-    sleep 0.1
-done
+e2e_wait_players_question
 e2e_keys 2 Return
 e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
 
@@ -43,17 +39,8 @@ pad up
 sleep 0.3
 pad left
 # Into the wall at x=4: the results screen, then the pad's A is the Space for the next round.
-ended=no
-for _ in $(seq 100); do
-    e2e_shot "$shot"
-    if [ "$(e2e_color_at "$shot" 640 480 4 4)" != FFFFFF ] &&
-        [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ]; then
-        ended=yes
-        break
-    fi
-    sleep 0.1
-done
-e2e_expect "player 1, steered by the pad into the wall, ended the round" yes "$ended"
+e2e_expect "player 1, steered by the pad into the wall, ended the round" yes \
+    "$(e2e_wait_results "$shot" && echo yes)"
 pad a
 e2e_expect "the pad's A button started the next round" yes \
     "$(e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 && echo yes)"

@@ -19,28 +19,7 @@ mkdir "$folder"
 cp "$settings" "$folder/kormivex.cfg"
 keys=$E2E_TMP/game.keys
 
-at() { e2e_color_at "$shot" 640 480 "$1" "$2"; }
-
-# Waits for the question for the number of players (row 4 of the text screen).
-wait_question() {
-    for _ in $(seq 150); do
-        e2e_shot "$shot"
-        [ "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && return
-        sleep 0.1
-    done
-    e2e_abort "the game never asked for the number of players"
-}
-# Waits for the text screen of a round's results.
-wait_results() {
-    for _ in $(seq 100); do
-        kill -0 "$E2E_PID" 2>/dev/null || e2e_abort "the game ended before its results screen"
-        e2e_shot "$shot"
-        [ "$(at 4 4)" != FFFFFF ] &&
-            [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
-        sleep 0.1
-    done
-    e2e_abort "no results screen"
-}
+wait_results() { e2e_wait_results "$shot" || e2e_abort "no results screen"; }
 wait_border() {
     e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
 }
@@ -53,7 +32,7 @@ winner_is_2() {
 # few times at the pace of a person, and the game is stopped in the middle of it. ---
 e2e_start "$folder" "$kormivex" --integer-scaling --record "$keys"
 e2e_wait_window kormivex
-wait_question
+e2e_wait_players_question
 e2e_keys 2 Return
 wait_border
 sleep 0.3
@@ -147,7 +126,7 @@ e2e_expect "replayed game: status as recorded" 255 "$E2E_STATUS"
 # --- A recording ended by closing the window at the question for the number of players. ---
 e2e_start "$folder" "$kormivex" --record "$keys"
 e2e_wait_window kormivex
-wait_question
+e2e_wait_players_question
 e2e_keys 7 Return
 sleep 0.3
 "$wm_close" "$E2E_WINDOW" || e2e_fail "could not ask the window to close"
