@@ -12,9 +12,10 @@
 #include <thread>
 
 #include "platform/end_at_once.h"
+#include "platform/key_translator.h"
 #include "platform/process_signals.h"
-#include "platform/sdl/key_translator.h"
 #include "platform/sdl/sdl_handles.h"
+#include "platform/sdl/sdl_key_usage.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/window_screen.h"
 
@@ -79,11 +80,11 @@ class EventPump {
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
                 char32_t layoutChar = (key.sym & SDLK_SCANCODE_MASK) ? 0 : key.sym;
-                translator_.Press({key.scancode, ModifiersOf(key.mod), layoutChar});
+                translator_.Press({HidUsageOf(key.scancode), ModifiersOf(key.mod), layoutChar});
                 break;
             }
             case SDL_KEYUP:
-                translator_.Release(event.key.keysym.scancode);
+                translator_.Release(HidUsageOf(event.key.keysym.scancode));
                 break;
             case SDL_TEXTINPUT:
                 translator_.Text(event.text.text);
