@@ -291,6 +291,8 @@ void ReplaceFile(const char* name, std::string_view bytes, Dos& dos, std::string
 
     // A rename would part the other names from the new contents.
     const bool otherNames = exists && old.st_nlink > 1;
-    if (!otherNames && ReplaceByRename(path, bytes, exists ? &old : nullptr, folder, fail)) return;
-    RewriteInPlace(path, bytes, fail);
+    if (otherNames || !ReplaceByRename(path, bytes, exists ? &old : nullptr, folder, fail))
+        RewriteInPlace(path, bytes, fail);
+    // A machine that keeps its files elsewhere (the web page's browser storage) stores it now.
+    if (int error = dos.machine().KeepFiles()) fail(error);
 }

@@ -1,0 +1,206 @@
+#include "platform/web/run_in_page.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/fonts/fonts.h"
+#include "platform/key_translator.h"
+#include "platform/screen_picture.h"
+#include "platform/web/dom_key_code.h"
+#include "platform/web/web_machine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kScreen = "#screen";
+
+// The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
+class Page {
+  public:
+    explicit Page(WebMachine& machine) : machine_(machine), start_(Clock::now()) {}
+
+    EM_BOOL KeyDown(const EmscriptenKeyboardEvent& event);
+    EM_BOOL KeyUp(const EmscriptenKeyboardEvent& event);
+    void FocusLost() { translator_.Reset(); }
+    void Frame();
+
+  private:
+    KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
+    // Gives the translator's keys to the program; true if the program took something.
+    bool Deliver();
+    // Copies what the program shows, under the video lock; false if nothing is new.
+    bool TakePicture(bool cursorLit);
+
+    WebMachine& machine_;
+    KeyTranslator translator_;
+    bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
+
+    const Clock::time_point start_;
+    bool haveCopy_ = false;
+    bool graphics_ = false;
+    bool cursorLit_ = false;
+    uint64_t changes_ = 0;
+    TextScreen text_;
+    Framebuffer framebuffer_;
+    std::vector<uint32_t> pixels_;
+    std::vector<uint8_t> rgba_;
+};
+
+// The first character of a KeyboardEvent.key that is one character ("a", "Ä", " "), else 0
+// ("Enter", "Dead", "Shift").
+char32_t SingleChar(std::string_view key) {
+    if (key.empty()) return 0;
+    auto lead = static_cast<unsigned char>(key[0]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || key.size() != length) return 0;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(key[i]) & 0x3F);
+    return c;
+}
+
+KeyModifiers Page::ModifiersOf(const EmscriptenKeyboardEvent& event) const {
+    const std::string_view key = event.key;
+    const char32_t typed = SingleChar(key);
+    // Num Lock is seen in what a number-pad key types: a digit or point with it, a cursor key
+    // without.
+    const bool numLock = (typed >= U'0' && typed <= U'9') || typed == U'.' || typed == U',';
+    return {event.shiftKey != 0, event.ctrlKey != 0, event.altKey && !rightAltHeld_,
+            rightAltHeld_, numLock};
+}
+
+EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
+    if (event.metaKey) return EM_FALSE;  // the system's and the browser's own shortcuts
+    std::optional<HidUsage> usage = HidUsageOfCode(event.code);
+    if (usage == HidUsage::AltRight) rightAltHeld_ = true;
+
+    const std::string_view key = event.key;
+    char32_t typed = SingleChar(key);
+    char32_t layoutChar = typed >= U'A' && typed <= U'Z' ? typed - U'A' + U'a' : typed;
+    translator_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
+    if (typed) translator_.Text(key);
+    translator_.EventsDrained();
+    const bool taken = Deliver();
+    // Keys the program has, or that would move the page (arrows, Space, Backspace, Tab), stay
+    // the program's; the browser keeps the rest.
+    return taken || (usage && usage != HidUsage::F5 && usage != HidUsage::F11 &&
+                     usage != HidUsage::F12);
+}
+
+EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
+    std::optional<HidUsage> usage = HidUsageOfCode(event.code);
+    if (!usage) return EM_FALSE;
+    if (usage == HidUsage::AltRight) rightAltHeld_ = false;
+    translator_.Release(*usage);
+    return Deliver() || *usage == HidUsage::AltLeft || *usage == HidUsage::AltRight;
+}
+
+bool Page::Deliver() {
+    std::vector<KeyAction> actions = translator_.TakeActions();
+    for (const KeyAction& action : actions) {
+        switch (action.kind) {
+            case KeyAction::Kind::Key:
+                machine_.keyboard.Push(action.key);
+                break;
+            case KeyAction::Kind::Break:
+                machine_.keyboard.NoteBreak();
+                break;
+            case KeyAction::Kind::ToggleFullscreen:
+                EM_ASM({ Module.kxToggleFullscreen(); });
+                break;
+        }
+    }
+    return !actions.empty();
+}
+
+bool Page::TakePicture(bool cursorLit) {
+    const Video& video = machine_.video;
+    auto lock = video.Lock();
+    const bool graphics = video.graphicsShown;
+    const bool changed = !haveCopy_ || video.changes != changes_ || graphics != graphics_;
+    const bool blinked = !graphics && cursorLit != cursorLit_;
+    if (!changed && !blinked) return false;
+    cursorLit_ = cursorLit;
+    if (!changed) return true;
+    haveCopy_ = true;
+    graphics_ = graphics;
+    changes_ = video.changes;
+    if (graphics) {
+        framebuffer_.width = video.graphics.width;
+        framebuffer_.height = video.graphics.height;
+        framebuffer_.palette = video.graphics.palette;
+        framebuffer_.pixels = video.graphics.pixels;  // keeps its storage from frame to frame
+    } else {
+        text_ = video.text;
+    }
+    return true;
+}
+
+void Page::Frame() {
+    if (!TakePicture(CursorLit(Clock::now() - start_))) return;
+    PixelSize picture = kTextPicture;
+    if (graphics_) {
+        picture = {framebuffer_.width, framebuffer_.height};
+        if (framebuffer_.pixels.size() < static_cast<size_t>(picture.width) * picture.height)
+            return;
+    }
+    const size_t count = static_cast<size_t>(picture.width) * picture.height;
+    pixels_.resize(count);
+    if (graphics_)
+        DrawFramebuffer(framebuffer_, pixels_);
+    else
+        DrawTextScreen(text_, cursorLit_, fonts::Vga8x16(), pixels_);
+    rgba_.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t rgb = pixels_[i];
+        rgba_[i * 4 + 0] = static_cast<uint8_t>(rgb >> 16);
+        rgba_[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+        rgba_[i * 4 + 2] = static_cast<uint8_t>(rgb);
+        rgba_[i * 4 + 3] = 0xFF;
+    }
+    const PixelSize shown = MonitorSize(picture);
+    // The browser takes pixels only from memory of its own: the page gets a copy.
+    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4); }, rgba_.data(),
+           picture.width, picture.height, shown.width, shown.height);
+}
+
+}  // namespace
+
+void RunInPage(ProgramBody body) {
+    // They live as long as the page: the program's thread and the page's callbacks use them.
+    static WebMachine machine;
+    static Page page(machine);
+
+    emscripten_set_keydown_callback(
+        kScreen, &page, EM_TRUE, [](int, const EmscriptenKeyboardEvent* event, void* page) {
+            return static_cast<Page*>(page)->KeyDown(*event);
+        });
+    emscripten_set_keyup_callback(
+        kScreen, &page, EM_TRUE, [](int, const EmscriptenKeyboardEvent* event, void* page) {
+            return static_cast<Page*>(page)->KeyUp(*event);
+        });
+    emscripten_set_blur_callback(kScreen, &page, EM_TRUE,
+                                 [](int, const EmscriptenFocusEvent*, void* page) {
+                                     static_cast<Page*>(page)->FocusLost();
+                                     return EM_FALSE;
+                                 });
+    emscripten_request_animation_frame_loop(
+        [](double, void* page) {
+            static_cast<Page*>(page)->Frame();
+            return EM_TRUE;
+        },
+        &page);
+
+    std::thread([body] {
+        int status = RunProgram(machine, std::cout, body);
+        std::cout.flush();
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.kxEnded($0); }, status);
+    }).detach();
+}

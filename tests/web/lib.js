@@ -1,0 +1,141 @@
+// What the browser tests share: the site served on a free port of 127.0.0.1, Debian's Chromium
+// driven by puppeteer-core, real key events, and the canvas's pixels read at the program's own
+// coordinates through the page's scale. Every wait is on what the page shows, never a fixed
+// sleep; the waits are generous, for a loaded two-core machine.
+"use strict";
+
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const puppeteer = require("puppeteer-core");
+
+const root = path.resolve(__dirname, "../..");
+const site = process.env.KX_SITE || path.join(root, "build-web/site");
+const browserPath = process.env.KX_CHROMIUM || "/usr/bin/chromium";
+const patience = 120000;  // ms: how long any wait on the page may take
+
+// Serves the site; `plain` sends none of the isolation headers. Resolves to { url, stop }.
+function serve({ plain = false } = {}) {
+  const args = [path.join(root, "scripts/serve-site.py"), site, "0"];
+  if (plain) args.push("--plain");
+  const server = spawn("python3", args, { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    let seen = "";
+    server.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const match = seen.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (match) resolve({ url: match[0], stop: () => server.kill() });
+    });
+    server.on("exit", (code) => reject(new Error(`the server ended with status ${code}`)));
+  });
+}
+
+// A fresh browser with a profile of its own (so its storage starts empty).
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kx-chromium-"));
+  const args = ["--window-size=1280,1024", "--disable-gpu", "--mute-audio"];
+  // Chromium's sandbox cannot start as root; as anyone else it stays on.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: browserPath,
+    headless: true,
+    userDataDir: profile,
+    args,
+    defaultViewport: { width: 1280, height: 1024 },
+    protocolTimeout: patience * 2,
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(patience);
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.goto(url);
+  return page;
+}
+
+// Waits until `check` (run in the page, given `arg`) returns a truthy value, and gives it.
+async function until(page, check, arg) {
+  const handle = await page.waitForFunction(check, { timeout: patience, polling: 50 }, arg);
+  return handle.jsonValue();
+}
+
+// In the page: the picture's pixels in a rectangle of the program's coordinates, as 0xRRGGBB
+// numbers, read through the canvas's whole scale (each pixel of the program is `scale` canvas
+// pixels square; the middle one is read).
+function pixelsIn(page, x, y, width, height) {
+  return page.evaluate(
+    ({ x, y, width, height }) => {
+      const screen = document.getElementById("screen");
+      const scale = Number(screen.dataset.scale || 1);
+      const data = screen
+        .getContext("2d")
+        .getImageData(x * scale, y * scale, width * scale, height * scale).data;
+      const rowLength = width * scale * 4;
+      const offset = Math.floor(scale / 2);
+      const out = [];
+      for (let row = 0; row < height; ++row)
+        for (let column = 0; column < width; ++column) {
+          const i = (row * scale + offset) * rowLength + (column * scale + offset) * 4;
+          out.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        }
+      return out;
+    },
+    { x, y, width, height },
+  );
+}
+
+// Waits until the picture is `width` x `height` and `check(pixels)` holds for the rectangle;
+// `check` runs in the page on the same pixels `pixelsIn` reads.
+function untilPicture(page, { width, height }, rect, check) {
+  return until(
+    page,
+    ({ width, height, rect, check }) => {
+      const screen = document.getElementById("screen");
+      if (Number(screen.dataset.pictureWidth) !== width) return false;
+      if (Number(screen.dataset.pictureHeight) !== height) return false;
+      const scale = Number(screen.dataset.scale || 1);
+      const data = screen
+        .getContext("2d")
+        .getImageData(rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale).data;
+      const rowLength = rect.width * scale * 4;
+      const offset = Math.floor(scale / 2);
+      const pixels = [];
+      for (let row = 0; row < rect.height; ++row)
+        for (let column = 0; column < rect.width; ++column) {
+          const i = (row * scale + offset) * rowLength + (column * scale + offset) * 4;
+          pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        }
+      return new Function("pixels", `return (${check})(pixels);`)(pixels);
+    },
+    { width, height, rect, check: check.toString() },
+  );
+}
+
+const count = (pixels, colour) => pixels.filter((p) => p === colour).length;
+
+// The settings file's bytes as the page's download link gives them.
+function downloadedSettings(page) {
+  return page.evaluate(async () => {
+    const link = document.getElementById("settings-download");
+    const response = await fetch(link.href);
+    return Array.from(new Uint8Array(await response.arrayBuffer()));
+  });
+}
+
+// The text of the ended notice, once it shows.
+async function endedText(page) {
+  await page.waitForSelector("#ended:not([hidden])", { timeout: patience });
+  return page.$eval("#ended-status", (e) => e.textContent);
+}
+
+module.exports = {
+  serve, launch, openPage, until, untilPicture, pixelsIn, count, downloadedSettings, endedText,
+  patience,
+};
