@@ -66,6 +66,20 @@ async function until(page, check, arg) {
   return handle.jsonValue();
 }
 
+// Runs `check` (which throws while what it expects is not shown yet) until it passes; past the
+// patience, its last failure is the test's.
+async function eventually(check) {
+  const start = Date.now();
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() - start > patience) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+}
+
 // In the page: the picture's pixels in a rectangle of the program's coordinates, as 0xRRGGBB
 // numbers, read through the canvas's whole scale (each pixel of the program is `scale` canvas
 // pixels square; the middle one is read).
@@ -136,6 +150,7 @@ async function endedText(page) {
 }
 
 module.exports = {
-  serve, launch, openPage, until, untilPicture, pixelsIn, count, downloadedSettings, endedText,
+  serve, launch, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
+  endedText,
   patience,
 };
