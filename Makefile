@@ -92,9 +92,10 @@ web-play: web
 web-test: web
 	@scripts/run-browser-tests.sh $(WEB_BUILD)/site
 
-# Benchmarks (a few minutes): figures printed and written to $(BUILD)/bench-results.md.
-bench: build
-	@scripts/run-benchmarks.sh $(BUILD)
+# Benchmarks (a few minutes), the web page's in Chromium too: figures printed and written to
+# $(BUILD)/bench-results.md.
+bench: build web
+	@scripts/run-benchmarks.sh $(BUILD) $(WEB_BUILD)/site
 
 # Fuzzing (a few minutes): each target of tests/fuzz, built with clang in $(FUZZ_BUILD), runs
 # for $(FUZZ_SECONDS) s from its seed corpus; the executions and any crash of each are reported.

@@ -119,7 +119,10 @@ function startProgram(name) {
     onRuntimeInitialized() {
       screen.focus();
     },
-    kxShow(bytes, width, height, shownWidth, shownHeight) {
+    // A new picture: `drawMs` is what the program's side spent on it (kept, with the page's
+    // own time, where a benchmark asks for it by setting window.kxFrameCosts to an array).
+    kxShow(bytes, width, height, shownWidth, shownHeight, drawMs) {
+      const start = performance.now();
       const source = picture.source;
       if (source.width !== width || source.height !== height) {
         source.width = width;
@@ -132,6 +135,8 @@ function startProgram(name) {
       screen.dataset.pictureHeight = String(height);
       layOut();
       screen.dataset.frames = String(Number(screen.dataset.frames || 0) + 1);
+      if (window.kxFrameCosts)
+        window.kxFrameCosts.push({ width, height, drawMs, showMs: performance.now() - start });
     },
     kxToggleFullscreen: toggleFullscreen,
     // Stores the files; if the browser refuses, takes back what it had stored, and answers

@@ -144,6 +144,7 @@ bool Page::TakePicture(bool cursorLit) {
 }
 
 void Page::Frame() {
+    const double startMs = emscripten_get_now();
     if (!TakePicture(CursorLit(Clock::now() - start_))) return;
     PixelSize picture = kTextPicture;
     if (graphics_) {
@@ -166,9 +167,11 @@ void Page::Frame() {
         rgba_[i * 4 + 3] = 0xFF;
     }
     const PixelSize shown = MonitorSize(picture);
-    // The browser takes pixels only from memory of its own: the page gets a copy.
-    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4); }, rgba_.data(),
-           picture.width, picture.height, shown.width, shown.height);
+    // The browser takes pixels only from memory of its own: the page gets a copy, and what
+    // copying the video memory and drawing the pixels cost.
+    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5); },
+           rgba_.data(), picture.width, picture.height, shown.width, shown.height,
+           emscripten_get_now() - startMs);
 }
 
 }  // namespace
