@@ -5,6 +5,7 @@
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { test } = require("node:test");
 const lib = require("./lib.js");
@@ -79,6 +80,35 @@ test("kxcfg: keys through the menu are saved, downloaded and kept across a reloa
   }
 });
 
+test("kxcfg: a save the browser's storage refuses keeps the old settings and ends in an error", async () => {
+  const server = await lib.serve();
+  const { browser, close } = await lib.launch();
+  try {
+    const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
+    await promptShown(page);
+    // From now on the browser refuses to store anything more, as it does with its quota full.
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = () => {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      };
+    });
+    await page.click("#screen");
+    await answer(page, "1", [press("KeyQ"), press("KeyQ"), press("KeyQ"), press("KeyQ")]);
+    await page.keyboard.press("0");
+    await answerEchoed(page);
+    await page.keyboard.press("Enter");
+    const status = await lib.endedText(page);
+    const report = await page.$eval("#report", (e) => e.textContent);
+    assert.equal(status, "The program ended with status 101.", report);
+    assert.equal(report, "Runtime error 101 at writing kormivex.cfg.\n");
+    const shipped = fs.readFileSync(path.join(__dirname, "../../data/kormivex.cfg"));
+    assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), shipped);
+  } finally {
+    await close();
+    server.stop();
+  }
+});
+
 test("kxcfg: a first visit's start page offers the shipped settings", async () => {
   const server = await lib.serve();
   const { browser, close } = await lib.launch();
@@ -91,6 +121,48 @@ test("kxcfg: a first visit's start page offers the shipped settings", async () =
     assert.deepEqual(bytes, shipped);
     for (const id of ["run-kormivex", "run-kxcfg", "settings-upload"])
       assert.ok(await page.$("#" + id), id);
+
+    // An upload of more than 64 KiB is refused and changes nothing; one of 64 KiB replaces it.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-upload-"));
+    const upload = async (size) => {
+      const file = path.join(folder, `settings-${size}.cfg`);
+      fs.writeFileSync(file, Buffer.alloc(size, 0x41));
+      await page.$eval("#settings-message", (e) => (e.textContent = ""));
+      await (await page.$("#settings-upload")).uploadFile(file);
+      await page.waitForFunction(() => document.getElementById("settings-message").textContent);
+      return page.$eval("#settings-message", (e) => e.textContent);
+    };
+    assert.match(await upload(64 * 1024 + 1), /at most 64 KiB/);
+    assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), shipped);
+    assert.match(await upload(64 * 1024), /^The settings are now/);
+    assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), Buffer.alloc(65536, 0x41));
+    await page.reload();
+    await page.waitForSelector("#start:not([hidden]) #settings-download[href^='data:']");
+    assert.equal((await lib.downloadedSettings(page)).length, 65536);
+  } finally {
+    await close();
+    server.stop();
+  }
+});
+
+test("kxcfg: a run-time error ends it with its report on the page", async () => {
+  const server = await lib.serve();
+  const { browser, close } = await lib.launch();
+  try {
+    const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
+    await promptShown(page);
+    await page.click("#screen");
+    // A menu answer that is no number.
+    await page.keyboard.press("KeyX");
+    await answerEchoed(page);
+    await page.keyboard.press("Enter");
+    assert.equal(await lib.endedText(page), "The program ended with status 106.");
+    const report = await page.$eval("#report", (e) => (e.hidden ? "" : e.textContent));
+    assert.match(report, /^Runtime error 106 at .+\.\n$/);
+    // The restart button starts the program again.
+    await Promise.all([page.waitForNavigation(), page.click("#restart")]);
+    await promptShown(page);
+    assert.equal(await page.$eval("#ended", (e) => e.hidden), true);
   } finally {
     await close();
     server.stop();
