@@ -137,9 +137,9 @@ TEST(DomKeyCode, NamesOfNoPcKeyGiveNothing) {
 // The keys the programs are played with reach the right BIOS words through their code.
 TEST(DomKeyCode, LeadsToTheBiosWords) {
     const std::pair<const char*, BiosKey> keys[] = {
-        {"KeyW", {'w', 17}},   {"ArrowUp", {0, 72}}, {"ArrowLeft", {0, 75}},
-        {"Numpad8", {0, 72}},  {"Digit8", {'8', 9}}, {"Space", {' ', 57}},
-        {"Enter", {13, 28}},   {"Escape", {27, 1}},  {"F1", {0, 59}},
+        {"KeyW", {'w', 17}},       {"ArrowUp", {0, 72}}, {"ArrowLeft", {0, 75}},
+        {"Numpad8", {0, 72}},      {"Digit8", {'8', 9}}, {"Space", {' ', 57}},
+        {"Enter", {13, 28}},       {"Escape", {27, 1}},  {"F1", {0, 59}},
         {"Backslash", {'\\', 43}},
     };
     for (auto [code, word] : keys) {

@@ -72,8 +72,8 @@ KeyModifiers Page::ModifiersOf(const EmscriptenKeyboardEvent& event) const {
     // Num Lock is seen in what a number-pad key types: a digit or point with it, a cursor key
     // without.
     const bool numLock = (typed >= U'0' && typed <= U'9') || typed == U'.' || typed == U',';
-    return {event.shiftKey != 0, event.ctrlKey != 0, event.altKey && !rightAltHeld_,
-            rightAltHeld_, numLock};
+    return {event.shiftKey != 0, event.ctrlKey != 0, event.altKey && !rightAltHeld_, rightAltHeld_,
+            numLock};
 }
 
 EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
@@ -90,8 +90,8 @@ EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
     const bool taken = Deliver();
     // Keys the program has, or that would move the page (arrows, Space, Backspace, Tab), stay
     // the program's; the browser keeps the rest.
-    return taken || (usage && usage != HidUsage::F5 && usage != HidUsage::F11 &&
-                     usage != HidUsage::F12);
+    return taken ||
+           (usage && usage != HidUsage::F5 && usage != HidUsage::F11 && usage != HidUsage::F12);
 }
 
 EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
@@ -169,8 +169,8 @@ void Page::Frame() {
     const PixelSize shown = MonitorSize(picture);
     // The browser takes pixels only from memory of its own: the page gets a copy, and what
     // copying the video memory and drawing the pixels cost.
-    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5); },
-           rgba_.data(), picture.width, picture.height, shown.width, shown.height,
+    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5); }, rgba_.data(),
+           picture.width, picture.height, shown.width, shown.height,
            emscripten_get_now() - startMs);
 }
 
@@ -181,14 +181,14 @@ void RunInPage(ProgramBody body) {
     static WebMachine machine;
     static Page page(machine);
 
-    emscripten_set_keydown_callback(
-        kScreen, &page, EM_TRUE, [](int, const EmscriptenKeyboardEvent* event, void* page) {
-            return static_cast<Page*>(page)->KeyDown(*event);
-        });
-    emscripten_set_keyup_callback(
-        kScreen, &page, EM_TRUE, [](int, const EmscriptenKeyboardEvent* event, void* page) {
-            return static_cast<Page*>(page)->KeyUp(*event);
-        });
+    emscripten_set_keydown_callback(kScreen, &page, EM_TRUE,
+                                    [](int, const EmscriptenKeyboardEvent* event, void* page) {
+                                        return static_cast<Page*>(page)->KeyDown(*event);
+                                    });
+    emscripten_set_keyup_callback(kScreen, &page, EM_TRUE,
+                                  [](int, const EmscriptenKeyboardEvent* event, void* page) {
+                                      return static_cast<Page*>(page)->KeyUp(*event);
+                                  });
     emscripten_set_blur_callback(kScreen, &page, EM_TRUE,
                                  [](int, const EmscriptenFocusEvent*, void* page) {
                                      static_cast<Page*>(page)->FocusLost();
