@@ -87,11 +87,10 @@ EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
     translator_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
     if (typed) translator_.Text(key);
     translator_.EventsDrained();
-    const bool taken = Deliver();
-    // Keys the program has, or that would move the page (arrows, Space, Backspace, Tab), stay
-    // the program's; the browser keeps the rest.
-    return taken ||
-           (usage && usage != HidUsage::F5 && usage != HidUsage::F11 && usage != HidUsage::F12);
+    // A key of the PC's is the program's, so arrows and Space never scroll the page and
+    // Backspace never goes back; keys no PC has, and the logo key's shortcuts, stay the
+    // browser's (as do the shortcuts it never lets a page have).
+    return Deliver() || usage.has_value();
 }
 
 EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {

@@ -20,10 +20,10 @@ struct StoreAnswer {
 
 // Called on the page's thread when the browser storage has answered.
 extern "C" EMSCRIPTEN_KEEPALIVE void kx_files_kept(StoreAnswer* answer, int error) {
-    {
-        std::lock_guard lock(answer->mutex);
-        answer->error = error;
-    }
+    // Notified under the lock: the answer lives on the waiting thread's stack, which may go on
+    // (and end it) as soon as the lock is free.
+    std::lock_guard lock(answer->mutex);
+    answer->error = error;
     answer->arrived.notify_all();
 }
 
