@@ -88,7 +88,6 @@ document.addEventListener("fullscreenchange", layOut);
 function startProgram(name) {
   const screen = $("screen");
   $("stage").hidden = false;
-  $("fullscreen").hidden = false;
   $("fullscreen").addEventListener("click", toggleFullscreen);
   screen.addEventListener("click", () => screen.focus());
   document.title = name;

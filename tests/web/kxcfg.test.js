@@ -145,6 +145,31 @@ test("kxcfg: a first visit's start page offers the shipped settings", async () =
   }
 });
 
+test("kxcfg: Alt+Enter and the button switch full screen; the program keeps the keyboard", async () => {
+  const server = await lib.serve();
+  const { browser, close } = await lib.launch();
+  try {
+    const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
+    await promptShown(page);
+    await page.click("#screen");
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Alt");
+    await lib.until(page, () => document.fullscreenElement?.id === "stage");
+    await page.click("#fullscreen");
+    await lib.until(page, () => document.fullscreenElement === null);
+    // The keyboard is still the program's: its menu takes the answer 9 (leave).
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    await page.keyboard.press("9");
+    await answerEchoed(page);
+    await page.keyboard.press("Enter");
+    assert.equal(await lib.endedText(page), "The program ended with status 0.");
+  } finally {
+    await close();
+    server.stop();
+  }
+});
+
 test("kxcfg: a run-time error ends it with its report on the page", async () => {
   const server = await lib.serve();
   const { browser, close } = await lib.launch();

@@ -22,3 +22,22 @@ test("the site runs from a static server without the isolation headers", async (
     server.stop();
   }
 });
+
+test("where the page cannot be isolated, it says so instead of a blank canvas", async () => {
+  const server = await lib.serve({ plain: true });
+  const { browser, close } = await lib.launch();
+  try {
+    const page = await browser.newPage();
+    page.setDefaultTimeout(lib.patience);
+    // A browser whose service workers never see the page's requests: no headers, no isolation.
+    await page.setBypassServiceWorker(true);
+    await page.goto(server.url + "index.html?run=kxcfg");
+    await page.waitForSelector("#no-threads:not([hidden])");
+    assert.match(await page.$eval("#no-threads", (e) => e.textContent), /cannot run the programs/);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), false);
+    assert.equal(await page.$eval("#stage", (e) => e.hidden), true);
+  } finally {
+    await close();
+    server.stop();
+  }
+});
