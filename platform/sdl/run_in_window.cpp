@@ -111,19 +111,7 @@ class EventPump {
     // The events so far are taken: their keys go into the keyboard buffer.
     void Deliver() {
         translator_.EventsDrained();
-        for (const KeyAction& action : translator_.TakeActions()) {
-            switch (action.kind) {
-                case KeyAction::Kind::Key:
-                    machine_.keyboard.Push(action.key);
-                    break;
-                case KeyAction::Kind::Break:
-                    machine_.keyboard.NoteBreak();
-                    break;
-                case KeyAction::Kind::ToggleFullscreen:
-                    screen_.ToggleFullscreen();
-                    break;
-            }
-        }
+        if (DeliverKeys(translator_.TakeActions(), machine_.keyboard)) screen_.ToggleFullscreen();
     }
 
   private:

@@ -12,6 +12,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/key_translator.h"
+#include "platform/screen_copy.h"
 #include "platform/screen_picture.h"
 #include "platform/web/dom_key_code.h"
 #include "platform/web/web_machine.h"
@@ -36,20 +37,13 @@ class Page {
     KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
     // Gives the translator's keys to the program; true if the program took something.
     bool Deliver();
-    // Copies what the program shows, under the video lock; false if nothing is new.
-    bool TakePicture(bool cursorLit);
 
     WebMachine& machine_;
     KeyTranslator translator_;
     bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
 
     const Clock::time_point start_;
-    bool haveCopy_ = false;
-    bool graphics_ = false;
-    bool cursorLit_ = false;
-    uint64_t changes_ = 0;
-    TextScreen text_;
-    Framebuffer framebuffer_;
+    ScreenCopy copy_;  // of the video memory, last taken
     std::vector<uint32_t> pixels_;
     std::vector<uint8_t> rgba_;
 };
@@ -103,60 +97,16 @@ EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
 
 bool Page::Deliver() {
     std::vector<KeyAction> actions = translator_.TakeActions();
-    for (const KeyAction& action : actions) {
-        switch (action.kind) {
-            case KeyAction::Kind::Key:
-                machine_.keyboard.Push(action.key);
-                break;
-            case KeyAction::Kind::Break:
-                machine_.keyboard.NoteBreak();
-                break;
-            case KeyAction::Kind::ToggleFullscreen:
-                EM_ASM({ Module.kxToggleFullscreen(); });
-                break;
-        }
-    }
+    if (DeliverKeys(actions, machine_.keyboard)) EM_ASM({ Module.kxToggleFullscreen(); });
     return !actions.empty();
-}
-
-bool Page::TakePicture(bool cursorLit) {
-    const Video& video = machine_.video;
-    auto lock = video.Lock();
-    const bool graphics = video.graphicsShown;
-    const bool changed = !haveCopy_ || video.changes != changes_ || graphics != graphics_;
-    const bool blinked = !graphics && cursorLit != cursorLit_;
-    if (!changed && !blinked) return false;
-    cursorLit_ = cursorLit;
-    if (!changed) return true;
-    haveCopy_ = true;
-    graphics_ = graphics;
-    changes_ = video.changes;
-    if (graphics) {
-        framebuffer_.width = video.graphics.width;
-        framebuffer_.height = video.graphics.height;
-        framebuffer_.palette = video.graphics.palette;
-        framebuffer_.pixels = video.graphics.pixels;  // keeps its storage from frame to frame
-    } else {
-        text_ = video.text;
-    }
-    return true;
 }
 
 void Page::Frame() {
     const double startMs = emscripten_get_now();
-    if (!TakePicture(CursorLit(Clock::now() - start_))) return;
-    PixelSize picture = kTextPicture;
-    if (graphics_) {
-        picture = {framebuffer_.width, framebuffer_.height};
-        if (framebuffer_.pixels.size() < static_cast<size_t>(picture.width) * picture.height)
-            return;
-    }
-    const size_t count = static_cast<size_t>(picture.width) * picture.height;
-    pixels_.resize(count);
-    if (graphics_)
-        DrawFramebuffer(framebuffer_, pixels_);
-    else
-        DrawTextScreen(text_, cursorLit_, fonts::Vga8x16(), pixels_);
+    if (!copy_.Take(machine_.video, CursorLit(Clock::now() - start_))) return;
+    const PixelSize picture = copy_.Draw(fonts::Vga8x16(), pixels_);
+    if (picture.width == 0 || picture.height == 0) return;
+    const size_t count = pixels_.size();
     rgba_.resize(count * 4);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t rgb = pixels_[i];

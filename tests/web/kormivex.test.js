@@ -61,10 +61,8 @@ async function breakAndExpect255(page) {
 }
 
 for (const mode of Object.keys(modes)) {
-  test(`kormivex, mode ${mode}: the border and the start pixels; Ctrl+Break ends it`, async () => {
-    const server = await lib.serve();
-    const { browser, close } = await lib.launch();
-    try {
+  test(`kormivex, mode ${mode}: the border and the start pixels; Ctrl+Break ends it`, () =>
+    lib.withBrowser({}, async ({ server, browser }) => {
       const page = await lib.openPage(browser, server.url);
       await uploadSettings(page, server, mode);
       await startRound(page, server, 2, mode);
@@ -94,17 +92,11 @@ for (const mode of Object.keys(modes)) {
       const box = await page.$eval("#screen", (e) => e.getBoundingClientRect().toJSON());
       assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `shown at ${box.width}x${box.height}`);
       await breakAndExpect255(page);
-    } finally {
-      await close();
-      server.stop();
-    }
-  });
+    }));
 }
 
-test("kormivex: a player steered into a wall is out, labelled in its colour", async () => {
-  const server = await lib.serve();
-  const { browser, close } = await lib.launch();
-  try {
+test("kormivex: a player steered into a wall is out, labelled in its colour", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, "about:blank");
     await startRound(page, server, 3, "vga");
     // Player 1 turns left (a) into the wall at x=4; "1 RIP" appears in green at (139,463),
@@ -116,8 +108,4 @@ test("kormivex: a player steered into a wall is out, labelled in its colour", as
     );
     assert.equal(await page.$eval("#ended", (e) => e.hidden), true);
     await breakAndExpect255(page);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));

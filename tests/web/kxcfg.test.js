@@ -42,10 +42,8 @@ const shifted = (key) => async (page) => {
   await page.keyboard.up("Shift");
 };
 
-test("kxcfg: keys through the menu are saved, downloaded and kept across a reload", async () => {
-  const server = await lib.serve();
-  const { browser, close } = await lib.launch();
-  try {
+test("kxcfg: keys through the menu are saved, downloaded and kept across a reload", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
     await promptShown(page);
     assert.equal(await page.evaluate(() => crossOriginIsolated), true);
@@ -74,16 +72,10 @@ test("kxcfg: keys through the menu are saved, downloaded and kept across a reloa
     await page.goto(server.url + "index.html");
     await page.waitForSelector("#start:not([hidden]) #settings-download[href^='data:']");
     assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), expected);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));
 
-test("kxcfg: a save the browser's storage refuses keeps the old settings and ends in an error", async () => {
-  const server = await lib.serve();
-  const { browser, close } = await lib.launch();
-  try {
+test("kxcfg: a save the browser's storage refuses keeps the old settings and ends in an error", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
     await promptShown(page);
     // From now on the browser refuses to store anything more, as it does with its quota full.
@@ -103,16 +95,10 @@ test("kxcfg: a save the browser's storage refuses keeps the old settings and end
     assert.equal(report, "Runtime error 101 at writing kormivex.cfg.\n");
     const shipped = fs.readFileSync(path.join(__dirname, "../../data/kormivex.cfg"));
     assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), shipped);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));
 
-test("kxcfg: a first visit's start page offers the shipped settings", async () => {
-  const server = await lib.serve();
-  const { browser, close } = await lib.launch();
-  try {
+test("kxcfg: a first visit's start page offers the shipped settings", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url);
     await page.waitForSelector("#start:not([hidden]) #settings-download[href^='data:']");
     const shipped = fs.readFileSync(path.join(__dirname, "../../data/kormivex.cfg"));
@@ -139,16 +125,10 @@ test("kxcfg: a first visit's start page offers the shipped settings", async () =
     await page.reload();
     await page.waitForSelector("#start:not([hidden]) #settings-download[href^='data:']");
     assert.equal((await lib.downloadedSettings(page)).length, 65536);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));
 
-test("kxcfg: Alt+Enter and the button switch full screen; the program keeps the keyboard", async () => {
-  const server = await lib.serve();
-  const { browser, close } = await lib.launch();
-  try {
+test("kxcfg: Alt+Enter and the button switch full screen; the program keeps the keyboard", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
     await promptShown(page);
     await page.click("#screen");
@@ -164,16 +144,10 @@ test("kxcfg: Alt+Enter and the button switch full screen; the program keeps the 
     await answerEchoed(page);
     await page.keyboard.press("Enter");
     assert.equal(await lib.endedText(page), "The program ended with status 0.");
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));
 
-test("kxcfg: a run-time error ends it with its report on the page", async () => {
-  const server = await lib.serve();
-  const { browser, close } = await lib.launch();
-  try {
+test("kxcfg: a run-time error ends it with its report on the page", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
     await promptShown(page);
     await page.click("#screen");
@@ -188,8 +162,4 @@ test("kxcfg: a run-time error ends it with its report on the page", async () => 
     await Promise.all([page.waitForNavigation(), page.click("#restart")]);
     await promptShown(page);
     assert.equal(await page.$eval("#ended", (e) => e.hidden), true);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));

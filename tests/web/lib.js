@@ -52,6 +52,22 @@ async function launch() {
   return { browser, close };
 }
 
+// Runs `use({ server, browser })` with the site served (see `serve` for `options`) and a fresh
+// browser, and stops both however it ends.
+async function withBrowser(options, use) {
+  const server = await serve(options);
+  try {
+    const { browser, close } = await launch();
+    try {
+      return await use({ server, browser });
+    } finally {
+      await close();
+    }
+  } finally {
+    server.stop();
+  }
+}
+
 async function openPage(browser, url) {
   const page = await browser.newPage();
   page.setDefaultTimeout(patience);
@@ -150,7 +166,7 @@ async function endedText(page) {
 }
 
 module.exports = {
-  serve, launch, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
+  serve, launch, withBrowser, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
   endedText,
   patience,
 };

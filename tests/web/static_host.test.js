@@ -6,10 +6,8 @@ const assert = require("node:assert/strict");
 const { test } = require("node:test");
 const lib = require("./lib.js");
 
-test("the site runs from a static server without the isolation headers", async () => {
-  const server = await lib.serve({ plain: true });
-  const { browser, close } = await lib.launch();
-  try {
+test("the site runs from a static server without the isolation headers", () =>
+  lib.withBrowser({ plain: true }, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg");
     // The menu's prompt on row 16 of the text screen, once the worker has reloaded the page.
     await lib.untilPicture(page, { width: 640, height: 400 },
@@ -17,16 +15,10 @@ test("the site runs from a static server without the isolation headers", async (
     assert.equal(await page.evaluate(() => crossOriginIsolated), true);
     assert.equal(await page.evaluate(() => Boolean(navigator.serviceWorker.controller)), true);
     assert.equal(await page.$eval("#no-threads", (e) => e.hidden), true);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));
 
-test("where the page cannot be isolated, it says so instead of a blank canvas", async () => {
-  const server = await lib.serve({ plain: true });
-  const { browser, close } = await lib.launch();
-  try {
+test("where the page cannot be isolated, it says so instead of a blank canvas", () =>
+  lib.withBrowser({ plain: true }, async ({ server, browser }) => {
     const page = await browser.newPage();
     page.setDefaultTimeout(lib.patience);
     // A browser whose service workers never see the page's requests: no headers, no isolation.
@@ -36,8 +28,4 @@ test("where the page cannot be isolated, it says so instead of a blank canvas", 
     assert.match(await page.$eval("#no-threads", (e) => e.textContent), /cannot run the programs/);
     assert.equal(await page.evaluate(() => crossOriginIsolated), false);
     assert.equal(await page.$eval("#stage", (e) => e.hidden), true);
-  } finally {
-    await close();
-    server.stop();
-  }
-});
+  }));
