@@ -108,7 +108,9 @@ std::string RandomLetters() {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[kRandomLength] = {};
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    // getentropy, not getrandom: every C library the programs are built with has it (the web
+    // page's too).
+    if (getentropy(random, sizeof random) != 0)
         for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
     std::string letters;
     for (unsigned char r : random) letters += kLetters[r % (sizeof kLetters - 1)];
