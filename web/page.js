@@ -52,38 +52,7 @@ function toggleFullscreen() {
   $("screen").focus();
 }
 
-// Lays the picture out: the largest box of the monitor's 4:3 shape that fits the stage, with
-// the canvas at the largest whole scale of the picture that fits that box in device pixels.
-const picture = { source: document.createElement("canvas"), shown: null };
-
-function layOut() {
-  const shown = picture.shown;
-  if (!shown) return;
-  const screen = $("screen");
-  const stage = $("stage");
-  const box = Math.min(stage.clientWidth / shown.width, stage.clientHeight / shown.height);
-  const width = Math.max(1, Math.floor(shown.width * box));
-  const height = Math.max(1, Math.floor(shown.height * box));
-  const ratio = window.devicePixelRatio || 1;
-  const source = picture.source;
-  const scale = Math.max(
-    1,
-    Math.floor(Math.min((width * ratio) / source.width, (height * ratio) / source.height)),
-  );
-  if (screen.width !== source.width * scale || screen.height !== source.height * scale) {
-    screen.width = source.width * scale;
-    screen.height = source.height * scale;
-  }
-  screen.style.width = width + "px";
-  screen.style.height = height + "px";
-  screen.dataset.scale = String(scale);
-  const context = screen.getContext("2d");
-  context.imageSmoothingEnabled = false;
-  context.drawImage(source, 0, 0, screen.width, screen.height);
-}
-
-window.addEventListener("resize", layOut);
-document.addEventListener("fullscreenchange", layOut);
+const picture = document.createElement("canvas");  // the program's pixels, one for one
 
 function startProgram(name) {
   const screen = $("screen");
@@ -118,22 +87,33 @@ function startProgram(name) {
     onRuntimeInitialized() {
       screen.focus();
     },
-    // A new picture: `drawMs` is what the program's side spent on it (kept, with the page's
-    // own time, where a benchmark asks for it by setting window.kxFrameCosts to an array).
-    kxShow(bytes, width, height, shownWidth, shownHeight, drawMs) {
+    // A picture to show, or to show anew for a stage of another size: `width` x `height`
+    // pixels, repeated `scaleX` x `scaleY` times on the canvas, which the browser filters
+    // linearly to `targetWidth` x `targetHeight` device pixels; `drawMs` is what the
+    // program's side spent on it (kept, with the page's own time, where a benchmark asks for
+    // it by setting window.kxFrameCosts to an array).
+    kxShow(bytes, width, height, scaleX, scaleY, targetWidth, targetHeight, drawMs) {
       const start = performance.now();
-      const source = picture.source;
-      if (source.width !== width || source.height !== height) {
-        source.width = width;
-        source.height = height;
+      if (picture.width !== width || picture.height !== height) {
+        picture.width = width;
+        picture.height = height;
       }
       const image = new ImageData(new Uint8ClampedArray(bytes.buffer), width, height);
-      source.getContext("2d").putImageData(image, 0, 0);
-      picture.shown = { width: shownWidth, height: shownHeight };
-      screen.dataset.pictureWidth = String(width);
-      screen.dataset.pictureHeight = String(height);
-      layOut();
-      screen.dataset.frames = String(Number(screen.dataset.frames || 0) + 1);
+      picture.getContext("2d").putImageData(image, 0, 0);
+      if (screen.width !== width * scaleX || screen.height !== height * scaleY) {
+        screen.width = width * scaleX;
+        screen.height = height * scaleY;
+      }
+      const ratio = window.devicePixelRatio || 1;
+      screen.style.width = targetWidth / ratio + "px";
+      screen.style.height = targetHeight / ratio + "px";
+      const context = screen.getContext("2d");
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, screen.width, screen.height);
+      Object.assign(screen.dataset, {
+        pictureWidth: width, pictureHeight: height, scaleX, scaleY,
+        frames: Number(screen.dataset.frames || 0) + 1,
+      });
       if (window.kxFrameCosts)
         window.kxFrameCosts.push({ width, height, drawMs, showMs: performance.now() - start });
     },

@@ -38,11 +38,12 @@ async function ride(page, server) {
         const screen = document.getElementById("screen");
         const seen = {};
         const look = (now) => {
-          const scale = Number(screen.dataset.scale);
-          const column = screen.getContext("2d").getImageData(80 * scale, 0, 1, 480 * scale).data;
+          const sx = Number(screen.dataset.scaleX);
+          const sy = Number(screen.dataset.scaleY);
+          const column = screen.getContext("2d").getImageData(80 * sx, 0, 1, 480 * sy).data;
           let top = 480;
           for (let y = 5; y < 445; ++y)
-            if (column[(y * scale) * 4 + 1] === 0xaa) { top = y; break; }
+            if (column[y * sy * 4 + 1] === 0xaa) { top = y; break; }
           if (!(top in seen)) seen[top] = now;
           if (top <= 5 || screen.dataset.pictureHeight !== "480") resolve(seen);
           else requestAnimationFrame(look);

@@ -22,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kScreen = "#screen";
+constexpr const char* kStage = "#stage";  // what the picture fills, black around it
 
 // The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
 class Page {
@@ -37,6 +38,8 @@ class Page {
     KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
     // Gives the translator's keys to the program; true if the program took something.
     bool Deliver();
+    // The stage's size in device pixels.
+    static PixelSize StageSize();
 
     WebMachine& machine_;
     KeyTranslator translator_;
@@ -46,6 +49,8 @@ class Page {
     ScreenCopy copy_;  // of the video memory, last taken
     std::vector<uint32_t> pixels_;
     std::vector<uint8_t> rgba_;
+    PixelSize picture_;  // of rgba_
+    PixelSize stage_;    // the stage it was placed for
 };
 
 // The first character of a KeyboardEvent.key that is one character ("a", "Ä", " "), else 0
@@ -101,26 +106,41 @@ bool Page::Deliver() {
     return !actions.empty();
 }
 
+PixelSize Page::StageSize() {
+    double width = 0, height = 0;
+    emscripten_get_element_css_size(kStage, &width, &height);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    return {static_cast<int>(width * ratio + 0.5), static_cast<int>(height * ratio + 0.5)};
+}
+
 void Page::Frame() {
     const double startMs = emscripten_get_now();
-    if (!copy_.Take(machine_.video, CursorLit(Clock::now() - start_))) return;
-    const PixelSize picture = copy_.Draw(fonts::Vga8x16(), pixels_);
-    if (picture.width == 0 || picture.height == 0) return;
-    const size_t count = pixels_.size();
-    rgba_.resize(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t rgb = pixels_[i];
-        rgba_[i * 4 + 0] = static_cast<uint8_t>(rgb >> 16);
-        rgba_[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
-        rgba_[i * 4 + 2] = static_cast<uint8_t>(rgb);
-        rgba_[i * 4 + 3] = 0xFF;
+    const PixelSize stage = StageSize();
+    if (copy_.Take(machine_.video, CursorLit(Clock::now() - start_))) {
+        picture_ = copy_.Draw(fonts::Vga8x16(), pixels_);
+        const size_t count = pixels_.size();
+        rgba_.resize(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t rgb = pixels_[i];
+            rgba_[i * 4 + 0] = static_cast<uint8_t>(rgb >> 16);
+            rgba_[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+            rgba_[i * 4 + 2] = static_cast<uint8_t>(rgb);
+            rgba_[i * 4 + 3] = 0xFF;
+        }
+    } else if (stage == stage_) {
+        return;  // nothing new to show, and the same place to show it
     }
-    const PixelSize shown = MonitorSize(picture);
+    stage_ = stage;
+    if (picture_.width == 0 || picture_.height == 0 || stage.width == 0 || stage.height == 0)
+        return;
+    // The window's sharp picture: each pixel repeated by whole factors on the canvas, which
+    // the browser then filters linearly to the target's size.
+    const PicturePlacement place = PlacePicture(picture_, stage, Scaling::Sharp);
     // The browser takes pixels only from memory of its own: the page gets a copy, and what
     // copying the video memory and drawing the pixels cost.
-    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5); }, rgba_.data(),
-           picture.width, picture.height, shown.width, shown.height,
-           emscripten_get_now() - startMs);
+    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5, $6, $7); },
+           rgba_.data(), picture_.width, picture_.height, place.scaleX, place.scaleY,
+           place.target.width, place.target.height, emscripten_get_now() - startMs);
 }
 
 }  // namespace

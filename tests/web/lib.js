@@ -78,8 +78,28 @@ async function openPage(browser, url) {
 
 // Waits until `check` (run in the page, given `arg`) returns a truthy value, and gives it.
 async function until(page, check, arg) {
-  const handle = await page.waitForFunction(check, { timeout: patience, polling: 50 }, arg);
-  return handle.jsonValue();
+  try {
+    const handle = await page.waitForFunction(check, { timeout: patience, polling: 50 }, arg);
+    return handle.jsonValue();
+  } catch (error) {
+    error.message += ` (the page then: ${await pageState(page)})`;
+    throw error;
+  }
+}
+
+// What the page shows, for a failure's message: its address, the canvas's picture, the notices.
+function pageState(page) {
+  return page
+    .evaluate(() =>
+      JSON.stringify({
+        url: location.href,
+        isolated: crossOriginIsolated,
+        screen: { ...document.getElementById("screen").dataset },
+        ended: document.getElementById("ended").hidden ? null : document.getElementById("ended").textContent,
+        noThreads: !document.getElementById("no-threads").hidden,
+      }),
+    )
+    .catch((error) => `unreadable: ${error.message}`);
 }
 
 // Runs `check` (which throws while what it expects is not shown yet) until it passes; past the
@@ -97,22 +117,20 @@ async function eventually(check) {
 }
 
 // In the page: the picture's pixels in a rectangle of the program's coordinates, as 0xRRGGBB
-// numbers, read through the canvas's whole scale (each pixel of the program is `scale` canvas
-// pixels square; the middle one is read).
+// numbers, read through the canvas's whole factors (each pixel of the program is scaleX x
+// scaleY canvas pixels; the middle one is read).
 function pixelsIn(page, x, y, width, height) {
   return page.evaluate(
     ({ x, y, width, height }) => {
       const screen = document.getElementById("screen");
-      const scale = Number(screen.dataset.scale || 1);
-      const data = screen
-        .getContext("2d")
-        .getImageData(x * scale, y * scale, width * scale, height * scale).data;
-      const rowLength = width * scale * 4;
-      const offset = Math.floor(scale / 2);
+      const sx = Number(screen.dataset.scaleX || 1);
+      const sy = Number(screen.dataset.scaleY || 1);
+      const data = screen.getContext("2d").getImageData(x * sx, y * sy, width * sx, height * sy).data;
+      const rowLength = width * sx * 4;
       const out = [];
       for (let row = 0; row < height; ++row)
         for (let column = 0; column < width; ++column) {
-          const i = (row * scale + offset) * rowLength + (column * scale + offset) * 4;
+          const i = (row * sy + (sy >> 1)) * rowLength + (column * sx + (sx >> 1)) * 4;
           out.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
         }
       return out;
@@ -130,16 +148,16 @@ function untilPicture(page, { width, height }, rect, check) {
       const screen = document.getElementById("screen");
       if (Number(screen.dataset.pictureWidth) !== width) return false;
       if (Number(screen.dataset.pictureHeight) !== height) return false;
-      const scale = Number(screen.dataset.scale || 1);
+      const sx = Number(screen.dataset.scaleX || 1);
+      const sy = Number(screen.dataset.scaleY || 1);
       const data = screen
         .getContext("2d")
-        .getImageData(rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale).data;
-      const rowLength = rect.width * scale * 4;
-      const offset = Math.floor(scale / 2);
+        .getImageData(rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy).data;
+      const rowLength = rect.width * sx * 4;
       const pixels = [];
       for (let row = 0; row < rect.height; ++row)
         for (let column = 0; column < rect.width; ++column) {
-          const i = (row * scale + offset) * rowLength + (column * scale + offset) * 4;
+          const i = (row * sy + (sy >> 1)) * rowLength + (column * sx + (sx >> 1)) * 4;
           pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
         }
       return new Function("pixels", `return (${check})(pixels);`)(pixels);
