@@ -7,8 +7,14 @@ ASAN_BUILD   ?= build-asan
 TSAN_BUILD   ?= build-tsan
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# The web page's build, its site, and where make web-play serves it.
+WEB_BUILD ?= build-web
+PORT      ?= 8080
+# Emscripten finds its node modules there when the node on PATH is not Debian's own.
+export NODE_PATH := /usr/share/nodejs
 
-.PHONY: deps configure build programs format lint test play config bench fuzz clean
+.PHONY: deps configure build programs format lint test play config bench fuzz clean web web-play \
+  web-test
 
 deps:
 	@scripts/install-deps.sh test
@@ -35,7 +41,8 @@ lint: deps
 
 # The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the
-# window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD).
+# window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD); then the web page's
+# browser tests.
 test: lint
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=address,undefined >/dev/null
@@ -44,6 +51,7 @@ test: lint
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target kx_window_threads_tests
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -L threads
+	@$(MAKE) --no-print-directory web-test
 
 # Only what playing needs: its packages, and the two programs with what they link.
 programs:
@@ -64,9 +72,30 @@ play: programs
 config: programs
 	$(call run_here,kxcfg)
 
-# Benchmarks (a few minutes): figures printed and written to $(BUILD)/bench-results.md.
-bench: build
-	@scripts/run-benchmarks.sh $(BUILD)
+# The web page: both programs built with Debian's emscripten in $(WEB_BUILD), and the whole
+# static site in $(WEB_BUILD)/site (the fonts come from their generator, built for this machine
+# in $(WEB_BUILD)/native).
+web:
+	@scripts/install-deps.sh web
+	@cmake -S . -B $(WEB_BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=ON >/dev/null
+	@cmake --build $(WEB_BUILD)/native -j $(JOBS) --target kx_fontgen
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DKX_FONTGEN=$(abspath $(WEB_BUILD))/native/platform/fonts/kx_fontgen >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "The site is in $(WEB_BUILD)/site/: copy that folder to any static web host."
+
+# Serves the site on http://127.0.0.1:$(PORT)/ with the headers WebAssembly threads need.
+web-play: web
+	@scripts/serve-site.py $(WEB_BUILD)/site $(PORT)
+
+# The browser tests of the site, in Debian's headless Chromium.
+web-test: web
+	@scripts/run-browser-tests.sh $(WEB_BUILD)/site
+
+# Benchmarks (a few minutes), the web page's in Chromium too: figures printed and written to
+# $(BUILD)/bench-results.md.
+bench: build web
+	@scripts/run-benchmarks.sh $(BUILD) $(WEB_BUILD)/site
 
 # Fuzzing (a few minutes): each target of tests/fuzz, built with clang in $(FUZZ_BUILD), runs
 # for $(FUZZ_SECONDS) s from its seed corpus; the executions and any crash of each are reported.
@@ -77,4 +106,4 @@ fuzz: deps
 	@tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -108,7 +108,9 @@ std::string RandomLetters() {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[kRandomLength] = {};
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    // getentropy, not getrandom: every C library the programs are built with has it (the web
+    // page's too).
+    if (getentropy(random, sizeof random) != 0)
         for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
     std::string letters;
     for (unsigned char r : random) letters += kLetters[r % (sizeof kLetters - 1)];
@@ -291,6 +293,8 @@ void ReplaceFile(const char* name, std::string_view bytes, Dos& dos, std::string
 
     // A rename would part the other names from the new contents.
     const bool otherNames = exists && old.st_nlink > 1;
-    if (!otherNames && ReplaceByRename(path, bytes, exists ? &old : nullptr, folder, fail)) return;
-    RewriteInPlace(path, bytes, fail);
+    if (otherNames || !ReplaceByRename(path, bytes, exists ? &old : nullptr, folder, fail))
+        RewriteInPlace(path, bytes, fail);
+    // A machine that keeps its files elsewhere (the web page's browser storage) stores it now.
+    if (int error = dos.machine().KeepFiles()) fail(error);
 }

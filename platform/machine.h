@@ -34,6 +34,10 @@ class Machine {
     // The program has just run `passes` passes of a busy loop (a frame's delay, or the work a
     // clock reading costs): the work that sets the game's pace, for a machine that counts it.
     virtual void BusyPassesDone(int64_t /*passes*/) {}
+    // A file was just replaced: it must be on the machine's lasting storage before the program
+    // goes on. Gives 0, or the errno of why the storage refused it (the file as stored before
+    // is then what the machine keeps). Files written straight to a disk need nothing more.
+    virtual int KeepFiles() { return 0; }
     // The program has ended with `status`; the video memory shows its last screen.
     virtual void ProgramEnded(int /*status*/) {}
 

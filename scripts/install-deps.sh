@@ -2,6 +2,8 @@
 # Installs the Debian packages a task needs:
 #   scripts/install-deps.sh play   building and playing the programs (make play, make config)
 #   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need
+#   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
+#                                  tests (emscripten, Chromium, node and npm)
 # As root it runs apt-get for whatever is missing; otherwise it prints the one line to run.
 set -euo pipefail
 
@@ -18,10 +20,15 @@ test_packages=(
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
 )
+web_packages=(emscripten chromium python3)
+# A node of its own (not Debian's) brings its own npm, which Debian's would clash with.
+command -v node >/dev/null || web_packages+=(nodejs)
+command -v npm >/dev/null || web_packages+=(npm)
 case "$task" in
   play) packages=("${play_packages[@]}") ;;
   test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+  web) packages=("${play_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "usage: $0 [play|test|web]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and writes their figures to BUILD/bench-results.md (also printed).
-#   scripts/run-benchmarks.sh BUILD
+# Runs the benchmarks and writes their figures to BUILD/bench-results.md (also printed); with
+# SITE, the web page's too, in Debian's headless Chromium.
+#   scripts/run-benchmarks.sh BUILD [SITE]
 set -euo pipefail
 build=${1:-build}
+site=${2:-}
 out="$build/bench-results.md"
 cores=$(nproc)
 
@@ -48,5 +50,14 @@ trap stop_spinners EXIT
   xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/window_bench" 3 200 2>&1
   echo '```'
   echo
+  if [ -n "$site" ]; then
+    echo "## The web page in headless Chromium: pace over several starts, keys, frames"
+    echo
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
+    KX_SITE=$site node bench/web/page_bench.js 3
+    echo
+    echo "The site: $(du -sh --apparent-size "$site" | cut -f1) in $(find "$site" -type f | wc -l) files."
+    echo
+  fi
 } | tee "$out"
 echo "Written to $out"

@@ -16,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
+#include "platform/program.h"
 #include "settings/settings.h"
 #include "settings/settings_codec.h"
 #include "tests/support/headless_run.h"
@@ -403,6 +405,33 @@ TEST_F(SettingsFile, AReadErrorAfterTheOpenEndsTheProgram) {
     EXPECT_FALSE(returned);
     EXPECT_EQ(run.status, 161);
     EXPECT_EQ(run.standardOutput, "Runtime error 161 at reading kormivex.cfg.\n");
+}
+
+// A machine that keeps its files in a storage of its own (the web page's), which refuses them.
+class RefusingStorage : public HeadlessMachine {
+  public:
+    using HeadlessMachine::HeadlessMachine;
+    int KeepFiles() override {
+        ++asked;
+        return ENOSPC;
+    }
+    int asked = 0;
+};
+
+void SaveEgaSettings(Dos& dos) {
+    Settings settings;
+    settings.modeName = "ega";
+    SaveSettings(settings, dos);
+    dos.WriteLn("went on");
+}
+
+TEST_F(SettingsFile, AStorageThatRefusesTheFileEndsTheSaveInItsRunTimeError) {
+    RefusingStorage machine{HeadlessOptions{}};
+    std::ostringstream standardOutput;
+    EXPECT_EQ(RunProgram(machine, standardOutput, SaveEgaSettings), 101);
+    EXPECT_EQ(machine.asked, 1);
+    EXPECT_EQ(standardOutput.str(), kSaveError);
+    EXPECT_EQ(Row(machine.video.text, 0), "");
 }
 
 // The error numbers of the failures a save can meet.

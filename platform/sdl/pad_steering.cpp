@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/bios_key_table.h"
+#include "platform/bios_key_table.h"
 
 namespace {
 
@@ -18,10 +18,9 @@ constexpr int kReleased = 8192;
 std::optional<BiosKey> PadKeyWord(uint8_t code, int direction) {
     if (code == 0) return std::nullopt;
     if (direction >= 1 && direction <= 4 && code == kArrowScans[direction]) return BiosKey{0, code};
-    for (int key = 0; key < SDL_NUM_SCANCODES; ++key)
+    for (int key = 0; key < kHidUsageCount; ++key)
         for (KeyShift shift : {KeyShift::Normal, KeyShift::Shift, KeyShift::Ctrl})
-            if (auto word = BiosWord(static_cast<SDL_Scancode>(key), shift);
-                word && word->ch == code)
+            if (auto word = BiosWord(static_cast<HidUsage>(key), shift); word && word->ch == code)
                 return word;
     return BiosKey{code, 0};  // a character no key types alone, as Alt and the number pad give it
 }

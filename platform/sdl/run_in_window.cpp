@@ -14,10 +14,11 @@
 #include <thread>
 
 #include "platform/end_at_once.h"
+#include "platform/key_translator.h"
 #include "platform/process_signals.h"
 #include "platform/sdl/game_pads.h"
-#include "platform/sdl/key_translator.h"
 #include "platform/sdl/sdl_handles.h"
+#include "platform/sdl/sdl_key_usage.h"
 #include "platform/sdl/window_machine.h"
 #include "platform/sdl/window_screen.h"
 
@@ -90,11 +91,11 @@ class EventPump {
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
                 char32_t layoutChar = (key.sym & SDLK_SCANCODE_MASK) ? 0 : key.sym;
-                translator_.Press({key.scancode, ModifiersOf(key.mod), layoutChar});
+                translator_.Press({HidUsageOf(key.scancode), ModifiersOf(key.mod), layoutChar});
                 break;
             }
             case SDL_KEYUP:
-                translator_.Release(event.key.keysym.scancode);
+                translator_.Release(HidUsageOf(event.key.keysym.scancode));
                 break;
             case SDL_TEXTINPUT:
                 translator_.Text(event.text.text);
@@ -123,20 +124,12 @@ class EventPump {
     // The events so far are taken: their keys go into the keyboard buffer.
     void Deliver() {
         translator_.EventsDrained();
-        for (const KeyAction& action : translator_.TakeActions()) {
-            switch (action.kind) {
-                case KeyAction::Kind::Key:
-                    // A replay takes its keys from the recording alone.
-                    if (!machine_.Replaying()) machine_.keyboard.Push(action.key);
-                    break;
-                case KeyAction::Kind::Break:
-                    machine_.keyboard.NoteBreak();
-                    break;
-                case KeyAction::Kind::ToggleFullscreen:
-                    screen_.ToggleFullscreen();
-                    break;
-            }
-        }
+        std::vector<KeyAction> actions = translator_.TakeActions();
+        // A replay takes its keys from the recording alone.
+        if (machine_.Replaying())
+            std::erase_if(actions,
+                          [](const KeyAction& a) { return a.kind == KeyAction::Kind::Key; });
+        if (DeliverKeys(actions, machine_.keyboard)) screen_.ToggleFullscreen();
     }
 
   private:

@@ -1,9 +1,6 @@
 #include "platform/sdl/window_machine.h"
 
-#include <chrono>
-#include <thread>
-
-#include "platform/dos.h"
+#include "platform/program_end.h"
 
 void WindowMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
@@ -12,19 +9,11 @@ void WindowMachine::KeyboardIdle() {
 }
 
 void WindowMachine::AwaitKey() {
-    if (replay_) {
-        KeyScriptPlayer::Step step;
-        while ((step = replay_->Await(keyboard)) == KeyScriptPlayer::Step::Wait) {
-        }
-        if (step == KeyScriptPlayer::Step::Spent) throw ProgramEnd{kRecordingCutStatus};
-        return;
+    if (!replay_) return RealTimeMachine::AwaitKey();
+    KeyScriptPlayer::Step step;
+    while ((step = replay_->Await(keyboard)) == KeyScriptPlayer::Step::Wait) {
     }
-    while (!keyboard.HasKey() && !keyboard.BreakPending())
-        keyboard.WaitFor(std::chrono::milliseconds(500));
-}
-
-void WindowMachine::Sleep(uint16_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (step == KeyScriptPlayer::Step::Spent) throw ProgramEnd{kRecordingCutStatus};
 }
 
 void WindowMachine::FoundNoKey() {

@@ -1,17 +1,15 @@
 #pragma once
-// The machine of the window: its keyboard buffer is filled by the window's thread as key events
-// come, so the program only ever looks at the buffer; the clock is the local time of day as the
-// PC's timer counts it. It can record what the program takes from the keyboard, or give the
-// program recorded keys instead of the window's.
+// The machine of the window: keys come from the window's thread, the clock is the PC's timer. It
+// can record what the program takes from the keyboard, or give the program recorded keys instead
+// of the window's.
 
 #include <optional>
 
-#include "platform/bios_clock.h"
 #include "platform/headless/key_recorder.h"
 #include "platform/headless/key_script_player.h"
-#include "platform/machine.h"
+#include "platform/realtime_machine.h"
 
-class WindowMachine : public Machine {
+class WindowMachine : public RealTimeMachine {
   public:
     // The status a replay ends with when its recording stops short of the program's end: the
     // recorded run was ended at once (its window closed).
@@ -27,8 +25,6 @@ class WindowMachine : public Machine {
 
     void KeyboardIdle() override;
     void AwaitKey() override;
-    TimeOfDay Clock() override { return ticks_.Now(); }
-    void Sleep(uint16_t ms) override;
 
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;
@@ -36,7 +32,6 @@ class WindowMachine : public Machine {
     void ProgramEnded(int status) override;
 
   private:
-    BiosTickClock ticks_;
     KeyRecorder* recorder_;
     std::optional<KeyScriptPlayer> replay_;
 };

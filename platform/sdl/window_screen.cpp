@@ -109,42 +109,6 @@ void WindowScreen::ToggleFullscreen() {
     redraw_ = true;
 }
 
-bool WindowScreen::TakePicture(const Video& video, bool cursorLit) {
-    auto lock = video.Lock();
-    const bool graphics = video.graphicsShown;
-    const bool changed = !haveCopy_ || video.changes != changes_ || graphics != graphics_;
-    const bool blinked = !graphics && cursorLit != cursorLit_;
-    if (!changed && !blinked) return false;
-    cursorLit_ = cursorLit;
-    if (!changed) return true;
-    haveCopy_ = true;
-    graphics_ = graphics;
-    changes_ = video.changes;
-    if (graphics) {
-        framebuffer_.width = video.graphics.width;
-        framebuffer_.height = video.graphics.height;
-        framebuffer_.palette = video.graphics.palette;
-        framebuffer_.pixels = video.graphics.pixels;  // keeps its storage from frame to frame
-    } else {
-        text_ = video.text;
-    }
-    return true;
-}
-
-void WindowScreen::DrawPicture() {
-    if (graphics_) {
-        picture_ = {framebuffer_.width, framebuffer_.height};
-        if (framebuffer_.pixels.size() < static_cast<size_t>(picture_.width) * picture_.height)
-            picture_ = {};
-        pixels_.resize(static_cast<size_t>(picture_.width) * picture_.height);
-        DrawFramebuffer(framebuffer_, pixels_);
-    } else {
-        picture_ = kTextPicture;
-        pixels_.resize(static_cast<size_t>(picture_.width) * picture_.height);
-        DrawTextScreen(text_, cursorLit_, font_, pixels_);
-    }
-}
-
 void WindowScreen::Upload() {
     if (picture_.width == 0 || picture_.height == 0) return;
     if (!texture_ || textureSize_ != picture_) {
@@ -217,10 +181,10 @@ PresentCost& WindowScreen::CostOf(PixelSize picture) {
 
 bool WindowScreen::Show(const Video& video, bool cursorLit) {
     const auto start = Clock::now();
-    const bool fresh = TakePicture(video, cursorLit);
+    const bool fresh = copy_.Take(video, cursorLit);
     if (!fresh && !redraw_ && !reupload_) return false;
     if (fresh || reupload_) {
-        DrawPicture();
+        picture_ = copy_.Draw(font_, pixels_);
         Upload();
         reupload_ = false;
         const PixelSize shown = MonitorSize(picture_);

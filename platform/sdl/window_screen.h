@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_copy.h"
 #include "platform/screen_picture.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/video.h"
@@ -51,9 +52,6 @@ class WindowScreen {
   private:
     WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling);
 
-    // Copies what the program shows, under the video lock; false if nothing is new.
-    bool TakePicture(const Video& video, bool cursorLit);
-    void DrawPicture();
     void Upload();
     // Copies the picture onto the output as `place` says: the sharp way through a texture of
     // whole-factor pixels filtered linearly, or each pixel repeated.
@@ -77,13 +75,7 @@ class WindowScreen {
     bool fullscreenByHand_ = false;
     SDL_Rect windowed_{};
 
-    // The copy of the video memory last taken.
-    bool haveCopy_ = false;
-    bool graphics_ = false;
-    uint64_t changes_ = 0;
-    bool cursorLit_ = false;
-    TextScreen text_;
-    Framebuffer framebuffer_;
+    ScreenCopy copy_;  // of the video memory, last taken
     const TextFont& font_;
 
     PixelSize picture_;             // the pixels of what is shown

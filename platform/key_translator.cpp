@@ -1,7 +1,7 @@
-#include "platform/sdl/key_translator.h"
+#include "platform/key_translator.h"
 
+#include "platform/bios_key_table.h"
 #include "platform/cp437.h"
-#include "platform/sdl/bios_key_table.h"
 
 namespace {
 
@@ -19,9 +19,10 @@ char32_t NextChar(std::string_view text, size_t& pos) {
     return c;
 }
 
-std::optional<int> KeypadDigit(SDL_Scancode key) {
-    if (key == SDL_SCANCODE_KP_0) return 0;
-    if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_9) return key - SDL_SCANCODE_KP_1 + 1;
+std::optional<int> KeypadDigit(HidUsage key) {
+    if (key == HidUsage::Numpad0) return 0;
+    if (key >= HidUsage::Numpad1 && key <= HidUsage::Numpad9)
+        return static_cast<int>(key) - static_cast<int>(HidUsage::Numpad1) + 1;
     return std::nullopt;
 }
 
@@ -29,13 +30,13 @@ std::optional<int> KeypadDigit(SDL_Scancode key) {
 // that letter's words, as a keyboard driver for the layout would.
 const KeyWords& CombinationWords(const KeyWords& words, char32_t layoutChar) {
     if (words.kind == KeyKind::Typing && layoutChar >= U'a' && layoutChar <= U'z') {
-        auto letterKey = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (layoutChar - U'a'));
+        HidUsage letterKey = HidUsageAfter(HidUsage::KeyA, static_cast<int>(layoutChar - U'a'));
         if (const KeyWords* letter = KeyWordsOf(letterKey)) return *letter;
     }
     return words;
 }
 
-bool IsAlt(SDL_Scancode key) { return key == SDL_SCANCODE_LALT || key == SDL_SCANCODE_RALT; }
+bool IsAlt(HidUsage key) { return key == HidUsage::AltLeft || key == HidUsage::AltRight; }
 
 }  // namespace
 
@@ -44,18 +45,19 @@ void KeyTranslator::Press(const KeyPress& press) {
     const KeyModifiers& mods = press.modifiers;
     const bool alt = mods.leftAlt || mods.rightAlt;
 
-    if (IsAlt(press.key) || press.key == SDL_SCANCODE_LCTRL || press.key == SDL_SCANCODE_RCTRL ||
-        press.key == SDL_SCANCODE_LSHIFT || press.key == SDL_SCANCODE_RSHIFT)
+    if (IsAlt(press.key) || press.key == HidUsage::ControlLeft ||
+        press.key == HidUsage::ControlRight || press.key == HidUsage::ShiftLeft ||
+        press.key == HidUsage::ShiftRight)
         return;  // a shift key alone gives nothing and leaves the text of the last key alone
 
     textFate_ = TextFate::Dropped;
     textScan_.reset();
 
-    if (press.key == SDL_SCANCODE_PAUSE && mods.ctrl) {
+    if (press.key == HidUsage::Pause && mods.ctrl) {
         actions_.push_back({KeyAction::Kind::Break, {}});
         return;
     }
-    if (alt && (press.key == SDL_SCANCODE_RETURN || press.key == SDL_SCANCODE_KP_ENTER)) {
+    if (alt && (press.key == HidUsage::Enter || press.key == HidUsage::NumpadEnter)) {
         actions_.push_back({KeyAction::Kind::ToggleFullscreen, {}});
         return;
     }
@@ -103,7 +105,7 @@ void KeyTranslator::Press(const KeyPress& press) {
     }
 }
 
-void KeyTranslator::Release(SDL_Scancode key) {
+void KeyTranslator::Release(HidUsage key) {
     if (IsAlt(key) && altCode_) {
         Emit(BiosKey{*altCode_, 0});
         altCode_.reset();
@@ -154,6 +156,24 @@ void KeyTranslator::Reset() {
     altCode_.reset();
     textFate_ = TextFate::Typed;
     textScan_.reset();
+}
+
+bool DeliverKeys(const std::vector<KeyAction>& actions, Keyboard& keyboard) {
+    bool toggleFullscreen = false;
+    for (const KeyAction& action : actions) {
+        switch (action.kind) {
+            case KeyAction::Kind::Key:
+                keyboard.Push(action.key);
+                break;
+            case KeyAction::Kind::Break:
+                keyboard.NoteBreak();
+                break;
+            case KeyAction::Kind::ToggleFullscreen:
+                toggleFullscreen = !toggleFullscreen;
+                break;
+        }
+    }
+    return toggleFullscreen;
 }
 
 std::vector<KeyAction> KeyTranslator::TakeActions() {

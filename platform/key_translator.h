@@ -1,19 +1,19 @@
 #pragma once
-// Turns the window's key events into what a PC keyboard and its BIOS would give the program:
-// key words for the buffer, the break key, and the window's own Alt+Enter. Pure logic over
-// plain values, so a table of event sequences can test it; the SDL plumbing feeds it.
+// Turns a machine's key events into what a PC keyboard and its BIOS would give the program:
+// key words for the buffer, the break key, and the machine's own Alt+Enter. Pure logic over
+// plain values, so a table of event sequences can test it; the window's SDL events and the web
+// page's KeyboardEvents feed it alike.
 //
 // A key that types a character takes it from the system's text input, so the user's layout,
 // Shift, Caps Lock and dead keys apply as typed; the key's scan code comes from the BIOS table.
-// The system sends a key's text right after the key itself, in the same batch of events.
-
-#include <SDL2/SDL_scancode.h>
+// The system sends a key's text right after the key itself, before the events are drained.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/hid_usage.h"
 #include "platform/keyboard.h"
 
 struct KeyModifiers {
@@ -25,7 +25,7 @@ struct KeyModifiers {
 };
 
 struct KeyPress {
-    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+    HidUsage key = HidUsage::None;
     KeyModifiers modifiers;
     // What the key types unshifted in the user's layout; 0 when it types nothing.
     char32_t layoutChar = 0;
@@ -38,11 +38,15 @@ struct KeyAction {
     friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 
+// Puts the keys of `actions` into `keyboard` and notes a break key there, as the keyboard's
+// interrupt would; gives whether Alt+Enter, the machine's own, came among them.
+bool DeliverKeys(const std::vector<KeyAction>& actions, Keyboard& keyboard);
+
 class KeyTranslator {
   public:
     // A key went down, or repeats.
     void Press(const KeyPress& press);
-    void Release(SDL_Scancode key);
+    void Release(HidUsage key);
     // Text the system typed (UTF-8).
     void Text(std::string_view utf8);
     // The events that came so far have all been given: no text follows the last key.

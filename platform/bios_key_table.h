@@ -1,16 +1,15 @@
 #pragma once
-// The BIOS keyboard table: for each key of a PC keyboard, named by its SDL scancode (which names
-// the physical key, whatever the layout), the key words its BIOS gives for it alone and with
+// The BIOS keyboard table: for each key of a PC keyboard, named by its USB HID usage (which
+// names the physical key, whatever the layout), the key words its BIOS gives for it alone and with
 // Shift, Ctrl or Alt, as a DOS program reads them (an extended key as 0 + its scan code; the
 // grey keys of the enhanced keyboard as their number-pad twins give them). The characters are
 // those of a US keyboard; a key that types a character takes it from the user's layout instead
 // (see key_translator.h). Pure data and a pure lookup.
 
-#include <SDL2/SDL_scancode.h>
-
 #include <cstdint>
 #include <optional>
 
+#include "platform/hid_usage.h"
 #include "platform/keyboard.h"
 
 enum class KeyShift : uint8_t { Normal, Shift, Ctrl, Alt };
@@ -38,7 +37,7 @@ struct KeyWords {
 };
 
 // The key's words; nullptr for a key the BIOS gives nothing for (the shift keys, Pause...).
-const KeyWords* KeyWordsOf(SDL_Scancode key);
+const KeyWords* KeyWordsOf(HidUsage key);
 
 // The word the key gives with `shift`, if any.
-std::optional<BiosKey> BiosWord(SDL_Scancode key, KeyShift shift);
+std::optional<BiosKey> BiosWord(HidUsage key, KeyShift shift);

@@ -1,0 +1,123 @@
+// The window's keys reach the BIOS table by their HID usage: SDL's scancode of each key the
+// table knows must be that key's usage.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "platform/sdl/sdl_key_usage.h"
+
+TEST(SdlKeyUsage, EachScancodeIsTheUsageOfItsKey) {
+    // clang-format off
+    const std::pair<SDL_Scancode, HidUsage> keys[] = {
+    {SDL_SCANCODE_A, HidUsage::KeyA},
+    {SDL_SCANCODE_B, HidUsage::KeyB},
+    {SDL_SCANCODE_C, HidUsage::KeyC},
+    {SDL_SCANCODE_D, HidUsage::KeyD},
+    {SDL_SCANCODE_E, HidUsage::KeyE},
+    {SDL_SCANCODE_F, HidUsage::KeyF},
+    {SDL_SCANCODE_G, HidUsage::KeyG},
+    {SDL_SCANCODE_H, HidUsage::KeyH},
+    {SDL_SCANCODE_I, HidUsage::KeyI},
+    {SDL_SCANCODE_J, HidUsage::KeyJ},
+    {SDL_SCANCODE_K, HidUsage::KeyK},
+    {SDL_SCANCODE_L, HidUsage::KeyL},
+    {SDL_SCANCODE_M, HidUsage::KeyM},
+    {SDL_SCANCODE_N, HidUsage::KeyN},
+    {SDL_SCANCODE_O, HidUsage::KeyO},
+    {SDL_SCANCODE_P, HidUsage::KeyP},
+    {SDL_SCANCODE_Q, HidUsage::KeyQ},
+    {SDL_SCANCODE_R, HidUsage::KeyR},
+    {SDL_SCANCODE_S, HidUsage::KeyS},
+    {SDL_SCANCODE_T, HidUsage::KeyT},
+    {SDL_SCANCODE_U, HidUsage::KeyU},
+    {SDL_SCANCODE_V, HidUsage::KeyV},
+    {SDL_SCANCODE_W, HidUsage::KeyW},
+    {SDL_SCANCODE_X, HidUsage::KeyX},
+    {SDL_SCANCODE_Y, HidUsage::KeyY},
+    {SDL_SCANCODE_Z, HidUsage::KeyZ},
+    {SDL_SCANCODE_0, HidUsage::Digit0},
+    {SDL_SCANCODE_1, HidUsage::Digit1},
+    {SDL_SCANCODE_2, HidUsage::Digit2},
+    {SDL_SCANCODE_3, HidUsage::Digit3},
+    {SDL_SCANCODE_4, HidUsage::Digit4},
+    {SDL_SCANCODE_5, HidUsage::Digit5},
+    {SDL_SCANCODE_6, HidUsage::Digit6},
+    {SDL_SCANCODE_7, HidUsage::Digit7},
+    {SDL_SCANCODE_8, HidUsage::Digit8},
+    {SDL_SCANCODE_9, HidUsage::Digit9},
+    {SDL_SCANCODE_F1, HidUsage::F1},
+    {SDL_SCANCODE_F2, HidUsage::F2},
+    {SDL_SCANCODE_F3, HidUsage::F3},
+    {SDL_SCANCODE_F4, HidUsage::F4},
+    {SDL_SCANCODE_F5, HidUsage::F5},
+    {SDL_SCANCODE_F6, HidUsage::F6},
+    {SDL_SCANCODE_F7, HidUsage::F7},
+    {SDL_SCANCODE_F8, HidUsage::F8},
+    {SDL_SCANCODE_F9, HidUsage::F9},
+    {SDL_SCANCODE_F10, HidUsage::F10},
+    {SDL_SCANCODE_F11, HidUsage::F11},
+    {SDL_SCANCODE_F12, HidUsage::F12},
+    {SDL_SCANCODE_KP_0, HidUsage::Numpad0},
+    {SDL_SCANCODE_KP_1, HidUsage::Numpad1},
+    {SDL_SCANCODE_KP_2, HidUsage::Numpad2},
+    {SDL_SCANCODE_KP_3, HidUsage::Numpad3},
+    {SDL_SCANCODE_KP_4, HidUsage::Numpad4},
+    {SDL_SCANCODE_KP_5, HidUsage::Numpad5},
+    {SDL_SCANCODE_KP_6, HidUsage::Numpad6},
+    {SDL_SCANCODE_KP_7, HidUsage::Numpad7},
+    {SDL_SCANCODE_KP_8, HidUsage::Numpad8},
+    {SDL_SCANCODE_KP_9, HidUsage::Numpad9},
+    {SDL_SCANCODE_RETURN, HidUsage::Enter},
+    {SDL_SCANCODE_ESCAPE, HidUsage::Escape},
+    {SDL_SCANCODE_BACKSPACE, HidUsage::Backspace},
+    {SDL_SCANCODE_TAB, HidUsage::Tab},
+    {SDL_SCANCODE_SPACE, HidUsage::Space},
+    {SDL_SCANCODE_MINUS, HidUsage::Minus},
+    {SDL_SCANCODE_EQUALS, HidUsage::Equal},
+    {SDL_SCANCODE_LEFTBRACKET, HidUsage::BracketLeft},
+    {SDL_SCANCODE_RIGHTBRACKET, HidUsage::BracketRight},
+    {SDL_SCANCODE_BACKSLASH, HidUsage::Backslash},
+    {SDL_SCANCODE_NONUSHASH, HidUsage::NonUsHash},
+    {SDL_SCANCODE_SEMICOLON, HidUsage::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, HidUsage::Quote},
+    {SDL_SCANCODE_GRAVE, HidUsage::Backquote},
+    {SDL_SCANCODE_COMMA, HidUsage::Comma},
+    {SDL_SCANCODE_PERIOD, HidUsage::Period},
+    {SDL_SCANCODE_SLASH, HidUsage::Slash},
+    {SDL_SCANCODE_CAPSLOCK, HidUsage::CapsLock},
+    {SDL_SCANCODE_PAUSE, HidUsage::Pause},
+    {SDL_SCANCODE_INSERT, HidUsage::Insert},
+    {SDL_SCANCODE_HOME, HidUsage::Home},
+    {SDL_SCANCODE_PAGEUP, HidUsage::PageUp},
+    {SDL_SCANCODE_DELETE, HidUsage::Delete},
+    {SDL_SCANCODE_END, HidUsage::End},
+    {SDL_SCANCODE_PAGEDOWN, HidUsage::PageDown},
+    {SDL_SCANCODE_RIGHT, HidUsage::ArrowRight},
+    {SDL_SCANCODE_LEFT, HidUsage::ArrowLeft},
+    {SDL_SCANCODE_DOWN, HidUsage::ArrowDown},
+    {SDL_SCANCODE_UP, HidUsage::ArrowUp},
+    {SDL_SCANCODE_KP_DIVIDE, HidUsage::NumpadDivide},
+    {SDL_SCANCODE_KP_MULTIPLY, HidUsage::NumpadMultiply},
+    {SDL_SCANCODE_KP_MINUS, HidUsage::NumpadSubtract},
+    {SDL_SCANCODE_KP_PLUS, HidUsage::NumpadAdd},
+    {SDL_SCANCODE_KP_ENTER, HidUsage::NumpadEnter},
+    {SDL_SCANCODE_KP_PERIOD, HidUsage::NumpadDecimal},
+    {SDL_SCANCODE_NONUSBACKSLASH, HidUsage::IntlBackslash},
+    {SDL_SCANCODE_LCTRL, HidUsage::ControlLeft},
+    {SDL_SCANCODE_LSHIFT, HidUsage::ShiftLeft},
+    {SDL_SCANCODE_LALT, HidUsage::AltLeft},
+    {SDL_SCANCODE_RCTRL, HidUsage::ControlRight},
+    {SDL_SCANCODE_RSHIFT, HidUsage::ShiftRight},
+    {SDL_SCANCODE_RALT, HidUsage::AltRight},
+    {SDL_SCANCODE_INTERNATIONAL1, HidUsage::IntlRo},    };
+    // clang-format on
+    for (auto [scancode, usage] : keys)
+        EXPECT_EQ(HidUsageOf(scancode), usage) << "scancode " << static_cast<int>(scancode);
+}
+
+TEST(SdlKeyUsage, SdlsOwnCodesAreNoKey) {
+    EXPECT_EQ(HidUsageOf(SDL_SCANCODE_UNKNOWN), HidUsage::None);
+    EXPECT_EQ(HidUsageOf(SDL_SCANCODE_MODE), HidUsage::None);
+    EXPECT_EQ(HidUsageOf(SDL_SCANCODE_AUDIONEXT), HidUsage::None);
+}

@@ -1,0 +1,65 @@
+// WebAssembly threads need a cross-origin isolated page. A server that sends no such headers
+// (a plain static host) gets them from this service worker, which adds them to every response
+// of the site; the page reloads once to come under it. The same file is the page's script
+// that registers the worker and the worker itself.
+"use strict";
+
+if (typeof window === "undefined") {
+  self.addEventListener("install", () => self.skipWaiting());
+  self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
+  self.addEventListener("fetch", (event) => {
+    const request = event.request;
+    if (request.cache === "only-if-cached" && request.mode !== "same-origin") return;
+    event.respondWith(
+      fetch(request).then((response) => {
+        if (response.status === 0) return response;
+        const headers = new Headers(response.headers);
+        headers.set("Cross-Origin-Opener-Policy", "same-origin");
+        headers.set("Cross-Origin-Embedder-Policy", "require-corp");
+        headers.set("Cross-Origin-Resource-Policy", "same-origin");
+        return new Response(response.body, {
+          status: response.status,
+          statusText: response.statusText,
+          headers,
+        });
+      }),
+    );
+  });
+} else {
+  // Resolved true when the page can run threads now; false when it never will here; a reload
+  // under the worker is under way otherwise (and the promise stays pending).
+  window.kxIsolation = new Promise((resolve) => {
+    const reloadedKey = "kx-isolation-reloaded";
+    if (window.crossOriginIsolated) {
+      sessionStorage.removeItem(reloadedKey);
+      resolve(true);
+      return;
+    }
+    const container = navigator.serviceWorker;
+    if (!window.isSecureContext || !container || sessionStorage.getItem(reloadedKey)) {
+      sessionStorage.removeItem(reloadedKey);
+      resolve(false);
+      return;
+    }
+    container.register(document.currentScript.src).then(
+      (registration) => {
+        const reload = () => {
+          sessionStorage.setItem(reloadedKey, "1");
+          window.location.reload();
+        };
+        if (registration.active && container.controller) {
+          // Controlled already, yet not isolated: the worker cannot help here.
+          resolve(false);
+        } else if (registration.active) {
+          reload();
+        } else {
+          const worker = registration.installing || registration.waiting;
+          worker.addEventListener("statechange", () => {
+            if (worker.state === "activated") reload();
+          });
+        }
+      },
+      () => resolve(false),
+    );
+  });
+}

@@ -1,0 +1,158 @@
+// The page: the start page, or one program on canvas#screen (index.html?run=NAME), and what
+// surrounds it: full screen, the notice when it ends, the settings file's download and upload.
+"use strict";
+
+const programs = ["kormivex", "kxcfg"];
+const settingsUploadMax = 64 * 1024;
+
+const $ = (id) => document.getElementById(id);
+
+function dataUrl(bytes) {
+  let binary = "";
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  return "data:application/octet-stream;base64," + btoa(binary);
+}
+
+async function showSettings(where) {
+  const block = $("settings");
+  where.appendChild(block);
+  block.hidden = false;
+  $("settings-download").href = dataUrl(await kxSettingsStore.read());
+}
+
+function settingsMessage(text) {
+  $("settings-message").textContent = text;
+}
+
+$("settings-upload").addEventListener("change", async (event) => {
+  const input = event.target;
+  const file = input.files[0];
+  input.value = "";
+  if (!file) return;
+  if (file.size > settingsUploadMax) {
+    settingsMessage(
+      `${file.name} is ${file.size} bytes: a settings file can have at most 64 KiB ` +
+        `(${settingsUploadMax} bytes). The settings are unchanged.`,
+    );
+    return;
+  }
+  try {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await kxSettingsStore.write(bytes);
+    $("settings-download").href = dataUrl(bytes);
+    settingsMessage(`The settings are now ${file.name} (${bytes.length} bytes).`);
+  } catch (error) {
+    settingsMessage(`The browser refused to store ${file.name} (${error}). The settings are unchanged.`);
+  }
+});
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else $("stage").requestFullscreen().catch(() => {});
+  $("screen").focus();
+}
+
+const picture = document.createElement("canvas");  // the program's pixels, one for one
+
+function startProgram(name) {
+  const screen = $("screen");
+  $("stage").hidden = false;
+  $("fullscreen").addEventListener("click", toggleFullscreen);
+  screen.addEventListener("click", () => screen.focus());
+  document.title = name;
+  const report = $("report");
+
+  window.Module = {
+    // The program's standard output: its run-time error report.
+    print(line) {
+      report.textContent += line + "\n";
+      report.hidden = false;
+    },
+    printErr(line) {
+      console.warn(line);
+    },
+    preRun: [
+      () => {
+        const FS = Module.FS;
+        FS.mkdir(kxSettingsStore.folder);
+        FS.mount(FS.filesystems.IDBFS, {}, kxSettingsStore.folder);
+        Module.addRunDependency("settings");
+        FS.syncfs(true, (error) => {
+          if (error) console.warn("settings storage:", error);
+          FS.chdir(kxSettingsStore.folder);
+          Module.removeRunDependency("settings");
+        });
+      },
+    ],
+    onRuntimeInitialized() {
+      screen.focus();
+    },
+    // A picture to show, or to show anew for a stage of another size: `width` x `height`
+    // pixels, repeated `scaleX` x `scaleY` times on the canvas, which the browser filters
+    // linearly to `targetWidth` x `targetHeight` device pixels; `drawMs` is what the
+    // program's side spent on it (kept, with the page's own time, where a benchmark asks for
+    // it by setting window.kxFrameCosts to an array).
+    kxShow(bytes, width, height, scaleX, scaleY, targetWidth, targetHeight, drawMs) {
+      const start = performance.now();
+      if (picture.width !== width || picture.height !== height) {
+        picture.width = width;
+        picture.height = height;
+      }
+      const image = new ImageData(new Uint8ClampedArray(bytes.buffer), width, height);
+      picture.getContext("2d").putImageData(image, 0, 0);
+      if (screen.width !== width * scaleX || screen.height !== height * scaleY) {
+        screen.width = width * scaleX;
+        screen.height = height * scaleY;
+      }
+      const ratio = window.devicePixelRatio || 1;
+      screen.style.width = targetWidth / ratio + "px";
+      screen.style.height = targetHeight / ratio + "px";
+      const context = screen.getContext("2d");
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, screen.width, screen.height);
+      Object.assign(screen.dataset, {
+        pictureWidth: width, pictureHeight: height, scaleX, scaleY,
+        frames: Number(screen.dataset.frames || 0) + 1,
+      });
+      if (window.kxFrameCosts)
+        window.kxFrameCosts.push({ width, height, drawMs, showMs: performance.now() - start });
+    },
+    kxToggleFullscreen: toggleFullscreen,
+    // Stores the files; if the browser refuses, takes back what it had stored, and answers
+    // the program with `refusedError` (its errno for a full disk).
+    kxKeepFiles(answer, refusedError) {
+      const FS = Module.FS;
+      FS.syncfs(false, (error) => {
+        if (!error) return Module._kx_files_kept(answer, 0);
+        console.warn("settings storage refused the file:", error);
+        FS.syncfs(true, () => Module._kx_files_kept(answer, refusedError));
+      });
+    },
+    async kxEnded(status) {
+      $("ended-status").textContent = `The program ended with status ${status}.`;
+      const ended = $("ended");
+      await showSettings(ended);
+      ended.hidden = false;
+      $("restart").focus();
+    },
+  };
+  const script = document.createElement("script");
+  script.src = name + ".js";
+  document.body.appendChild(script);
+}
+
+$("restart").addEventListener("click", () => window.location.reload());
+
+(async () => {
+  const name = new URLSearchParams(window.location.search).get("run");
+  const runnable = await window.kxIsolation;
+  const threads = runnable && typeof SharedArrayBuffer !== "undefined";
+  if (!threads) $("no-threads").hidden = false;
+  if (threads && programs.includes(name)) {
+    await kxSettingsStore.read();  // a first visit stores the default before the program reads
+    startProgram(name);
+  } else {
+    $("start").hidden = false;
+    await showSettings($("start"));
+  }
+})();

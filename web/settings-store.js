@@ -1,0 +1,67 @@
+// kormivex.cfg in the browser's IndexedDB, where the programs' file system (emscripten's IDBFS,
+// mounted at kxSettingsStore.folder) keeps it: one record a file, keyed by its path, holding
+// its bytes, its mode and its time. The page reads and replaces the file here while no program
+// runs; a first visit gets the shipped default.
+"use strict";
+
+window.kxSettingsStore = (() => {
+  const folder = "/dos";
+  const path = folder + "/kormivex.cfg";
+  // IDBFS's database: named after the mount point, at its version, with its store and index.
+  const version = 21;
+  const storeName = "FILE_DATA";
+  const regularFile = 0o100644;
+
+  function open() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open(folder, version);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const store = db.objectStoreNames.contains(storeName)
+          ? request.transaction.objectStore(storeName)
+          : db.createObjectStore(storeName);
+        if (!store.indexNames.contains("timestamp"))
+          store.createIndex("timestamp", "timestamp", { unique: false });
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  function transact(mode, act) {
+    return open().then(
+      (db) =>
+        new Promise((resolve, reject) => {
+          const transaction = db.transaction([storeName], mode);
+          const request = act(transaction.objectStore(storeName));
+          transaction.oncomplete = () => {
+            db.close();
+            resolve(request.result);
+          };
+          transaction.onerror = transaction.onabort = () => {
+            db.close();
+            reject(transaction.error || request.error);
+          };
+        }),
+    );
+  }
+
+  // Replaces the file with `bytes` (a Uint8Array).
+  function write(bytes) {
+    const record = { timestamp: new Date(), mode: regularFile, contents: bytes };
+    return transact("readwrite", (store) => store.put(record, path));
+  }
+
+  // The file's bytes; the shipped default, stored first, when there is none yet.
+  async function read() {
+    const record = await transact("readonly", (store) => store.get(path));
+    if (record) return new Uint8Array(record.contents);
+    const response = await fetch("kormivex.cfg");
+    if (!response.ok) throw new Error("the default settings file is missing from the site");
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    await write(bytes);
+    return bytes;
+  }
+
+  return { folder, read, write };
+})();
