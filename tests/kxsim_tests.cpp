@@ -301,6 +301,7 @@ TEST_F(Kxsim, HelpPrintsTheUsageOnStandardOutput) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out.rfind("usage: kxsim [--keys FILE]", 0), 0u) << result.out;
         EXPECT_NE(result.out.find("PROGRAM is kxcfg or kormivex.\n"), std::string::npos);
+        EXPECT_NE(result.out.find("\nkxsim " KX_VERSION "\n"), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});
     }

@@ -3,6 +3,7 @@
 //
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
 //         [--snapshots DIR] [--no-graphics] PROGRAM
+//   kxsim --help
 
 #include <cerrno>
 #include <cstdio>
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
             slot = value();
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << "kxsim " KX_VERSION "\n";
             return 0;
         } else if (arg == "--keys") {
             path(keysPath);
