@@ -12,9 +12,11 @@ WEB_BUILD ?= build-web
 PORT      ?= 8080
 # Emscripten finds its node modules there when the node on PATH is not Debian's own.
 export NODE_PATH := /usr/share/nodejs
+# Where make install puts the programs and their files; DESTDIR, if given, goes in front.
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build programs format lint test play config bench fuzz clean web web-play \
-  web-test
+.PHONY: deps configure build build-installed programs format lint test play config bench fuzz \
+  install uninstall package clean web web-play web-test
 
 deps:
 	@scripts/install-deps.sh test
@@ -104,6 +106,26 @@ fuzz: deps
 	  -DKX_PROGRAMS_ONLY=OFF -DKX_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kx_fuzz_targets
 	@tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# What make install and make package need built: the programs, the icon, the manual pages.
+build-installed: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kx_installed
+
+# Installs under $(PREFIX) (and $(DESTDIR)); the files installed are listed in
+# $(BUILD)/install_manifest.txt, which make uninstall (given the same DESTDIR) removes.
+install: build-installed
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || { echo "nothing installed from $(BUILD)"; exit 1; }
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -fv
+	@grep -o '.*/kormivex/' $(BUILD)/install_manifest.txt | sort -u | sed 's|^|$(DESTDIR)|' | \
+	  xargs -r -d '\n' rmdir -v
+	@rm $(BUILD)/install_manifest.txt
+
+# The Debian package, $(BUILD)/kormivex_VERSION_ARCH.deb.
+package: build-installed
+	@cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -19,6 +19,7 @@ test_packages=(
   libpng-dev
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 web_packages=(emscripten chromium python3)
 # A node of its own (not Debian's) brings its own npm, which Debian's would clash with.

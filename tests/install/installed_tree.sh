@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# `make install` into a scratch DESTDIR: exactly the files it should put in place, each valid
+# for the tools that read it (desktop-file-validate, appstreamcli, man), the icon in each of
+# its sizes, the shipped settings, and the installed programs' --help with the version.
+#
+#   installed_tree.sh BUILD VERSION APP_ID EDITOR_ID SETTINGS
+
+source "$(dirname "$0")/lib.sh"
+build=$1 version=$2 app=$3 editor=$4 settings=$5
+sizes="16 32 48 64 128 256"
+
+root=$INSTALL_TMP/root
+install_into "$root" "$build"
+prefix=$root/usr/local
+
+expected=$(
+    printf '%s\n' bin/kormivex bin/kxcfg bin/kxsim share/kormivex/kormivex.cfg \
+        "share/applications/$app.desktop" "share/applications/$editor.desktop" \
+        "share/metainfo/$app.metainfo.xml" share/man/man6/kormivex.6.gz \
+        share/man/man6/kxcfg.6.gz share/man/man6/kxsim.6.gz share/doc/kormivex/copyright \
+        share/doc/kormivex/changelog.gz
+    for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$app.png"; done
+)
+check "the installed files" "$(sort <<<"$expected" | tr '\n' ' ')" \
+    "$(cd "$root" && find . ! -type d | sed 's|^\./usr/local/||' | sort | tr '\n' ' ')"
+check "nothing outside the prefix" "" "$(cd "$root" && find . ! -type d ! -path './usr/local/*')"
+
+for program in kormivex kxcfg kxsim; do
+    check "$program is executable" yes "$([ -x "$prefix/bin/$program" ] && echo yes || echo no)"
+    "$prefix/bin/$program" --help >"$INSTALL_TMP/help.txt" 2>&1
+    check "$program --help: status" 0 $?
+    check "$program --help: the version on the first line" "$program $version" \
+        "$(head -n 1 "$INSTALL_TMP/help.txt" | grep -o "^$program $version")"
+done
+
+check "the shipped settings" "$(bytes_of "$settings")" \
+    "$(bytes_of "$prefix/share/kormivex/kormivex.cfg")"
+
+for entry in "$app" "$editor"; do
+    file=$prefix/share/applications/$entry.desktop
+    check_runs "desktop-file-validate $entry.desktop" desktop-file-validate "$file"
+    check "$entry.desktop: its icon" "Icon=$app" "$(grep '^Icon=' "$file")"
+done
+check "the game's entry starts it in the per-user folder" "Exec=kormivex --user-folder" \
+    "$(grep '^Exec=' "$prefix/share/applications/$app.desktop")"
+check "the editor's entry starts it in the per-user folder" "Exec=kxcfg --user-folder" \
+    "$(grep '^Exec=' "$prefix/share/applications/$editor.desktop")"
+
+check_runs "appstreamcli validate --no-net" \
+    appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
+check "the metadata's release is the version" "<release version=\"$version\"" \
+    "$(grep -o "<release version=\"[^\"]*\"" "$prefix/share/metainfo/$app.metainfo.xml")"
+
+for page in kormivex kxcfg kxsim; do
+    file=$prefix/share/man/man6/$page.6.gz
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)
+    check "man --warnings $page.6: no warning" "" "$warnings"
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$file" 2>/dev/null)
+    check "$page.6: its version" "kormivex $version" "$(grep -o "kormivex $version" <<<"$text" | head -n 1)"
+    for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+        check "$page.6: a section $heading" "$heading" "$(grep -x "$heading" <<<"$text")"
+    done
+done
+for page in kormivex kxcfg; do
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$prefix/share/man/man6/$page.6.gz" 2>/dev/null)
+    for heading in KEYS FILES ENVIRONMENT; do
+        check "$page.6: a section $heading" "$heading" "$(grep -x "$heading" <<<"$text")"
+    done
+    check "$page.6: the option --user-folder" 1 "$(grep -c '^ *--user-folder$' <<<"$text")"
+done
+
+# Each size holds the same 16 x 16 picture, every pixel of it a square of whole pixels.
+small=$prefix/share/icons/hicolor/16x16/apps/$app.png
+for size in $sizes; do
+    file=$prefix/share/icons/hicolor/${size}x$size/apps/$app.png
+    check "icon ${size}x$size: a PNG of that size" "PNG ${size}x$size" \
+        "$(identify -format '%m %wx%h' "$file" 2>&1)"
+    convert "$file" -sample 16x16 "$INSTALL_TMP/sampled.png"
+    check "icon ${size}x$size: the 16 x 16 picture scaled up" 0 \
+        "$(compare -metric AE "$small" "$INSTALL_TMP/sampled.png" null: 2>&1)"
+done
+check "the icon shows more than one colour" yes \
+    "$([ "$(identify -format %k "$small")" -gt 1 ] && echo yes || echo no)"
+
+finish

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Starts from the desktop menu's command line (each installed entry's Exec) in a fresh HOME:
+# the first makes ~/.config/kormivex/kormivex.cfg with the shipped bytes, the game and the
+# editor share it, and an existing file there is never replaced; a start from a terminal
+# makes nothing there. Then, in a window under Xvfb, the editor started from the menu saves
+# its settings into that folder, not into the folder it was started from.
+#
+#   menu_start.sh BUILD APP_ID EDITOR_ID
+
+source "$(dirname "$0")/lib.sh"
+build=$1 app=$2 editor=$3
+
+root=$INSTALL_TMP/root
+install_into "$root" "$build"
+prefix=$root/usr/local
+shipped=$prefix/share/kormivex/kormivex.cfg
+exec_of() { sed -n 's/^Exec=//p' "$prefix/share/applications/$1.desktop"; }
+game_command=$(exec_of "$app")
+editor_command=$(exec_of "$editor")
+
+home=$INSTALL_TMP/home
+here=$INSTALL_TMP/here
+mkdir -p "$home" "$here"
+folder=$home/.config/kormivex
+
+# run_without_display COMMAND...: the installed program, from $here, in the fresh HOME, with no
+# display: the start makes the folder, then finds no window to open (status 1).
+run_without_display() {
+    (cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_CONFIG_HOME \
+        HOME="$home" XDG_RUNTIME_DIR="$INSTALL_TMP" PATH="$prefix/bin:$PATH" $* \
+        </dev/null >"$INSTALL_TMP/out.txt" 2>"$INSTALL_TMP/err.txt")
+    echo $?
+}
+
+check "terminal start: status with no display" 1 "$(run_without_display kormivex)"
+check "terminal start: nothing under HOME" "" "$(ls -A "$home")"
+
+check "the game from the menu: status with no display" 1 "$(run_without_display $game_command)"
+check "the game from the menu: only the window was missing" \
+    "kormivex: cannot open a window:" "$(grep -o '^kormivex: cannot open a window:' "$INSTALL_TMP/err.txt")"
+check "the per-user folder holds the shipped settings" "$(bytes_of "$shipped")" \
+    "$(bytes_of "$folder/kormivex.cfg" 2>&1)"
+check "the per-user folder is private" 700 "$(stat -c %a "$folder" "$home/.config" | sort -u)"
+check "nothing in the folder started from" "" "$(ls -A "$here")"
+
+printf 'ega\r\n1\r\n2\r\n3\r\n4\r\n' >"$folder/kormivex.cfg"
+own=$(bytes_of "$folder/kormivex.cfg")
+check "the editor from the menu: status with no display" 1 "$(run_without_display $editor_command)"
+check "the game from the menu again: status with no display" 1 "$(run_without_display $game_command)"
+check "an existing settings file is never replaced" "$own" "$(bytes_of "$folder/kormivex.cfg")"
+check "only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
+
+# In a window: the editor from the menu loads the shipped settings from a fresh folder, takes
+# the mode answer 3 (SVGA, "800") and saves with 0.
+source "$(dirname "$0")/../e2e/lib.sh"
+trap 'e2e_cleanup; rm -rf "$INSTALL_TMP"' EXIT
+rm -rf "$home"
+mkdir "$home"
+e2e_start_display
+e2e_start "$here" env -u XDG_CONFIG_HOME HOME="$home" PATH="$prefix/bin:$PATH" $editor_command
+e2e_wait_window kxcfg
+e2e_keys 5 Return 3 Return 0 Return
+e2e_wait_exit 20
+check "the editor in its window: exit status" 0 "$E2E_STATUS"
+{ printf '800'; tail -c +4 "$shipped"; } >"$INSTALL_TMP/expected.cfg"
+check "the editor saved into the per-user folder" "$(bytes_of "$INSTALL_TMP/expected.cfg")" \
+    "$(bytes_of "$folder/kormivex.cfg" 2>&1)"
+check "nothing in the folder it was started from" "" "$(ls -A "$here")"
+
+finish
