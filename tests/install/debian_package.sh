@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make package`'s Debian package, built into a scratch folder: its name, its fields and
-# computed dependencies, lintian with no error, and the unpacked programs' --help.
+# computed dependencies, lintian with no error, apt-get able to install it, and the unpacked
+# programs' --help.
 #
 #   debian_package.sh BUILD VERSION
 
@@ -27,6 +28,13 @@ lintian --fail-on error "$deb" \
     >"$INSTALL_TMP/lintian.log" 2>&1
 check "lintian: no error" 0 $?
 grep '^E:' "$INSTALL_TMP/lintian.log" >&2
+
+# What apt-get install ./kormivex_*.deb would do here, a Debian machine: only a simulation,
+# which installs nothing but resolves every dependency.
+apt-get install --simulate --no-install-recommends "$deb" >"$INSTALL_TMP/apt.log" 2>&1
+check "apt-get install --simulate: status" 0 $?
+check "apt-get would install it" "Inst kormivex ($version" \
+    "$(grep -o "^Inst kormivex ($version" "$INSTALL_TMP/apt.log")"
 
 root=$INSTALL_TMP/root
 dpkg-deb -x "$deb" "$root"
