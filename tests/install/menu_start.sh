@@ -50,6 +50,9 @@ check "the game from the menu again: status with no display" 1 "$(run_without_di
 check "an existing settings file is never replaced" "$own" "$(bytes_of "$folder/kormivex.cfg")"
 check "only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
 
+# The window needs Xvfb, whose absence skips the test: a failure so far is reported first.
+[ "$INSTALL_FAILURES" -eq 0 ] || { finish; exit; }
+
 # In a window: the editor from the menu loads the shipped settings from a fresh folder, takes
 # the mode answer 3 (SVGA, "800") and saves with 0.
 source "$(dirname "$0")/../e2e/lib.sh"
