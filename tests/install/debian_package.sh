@@ -45,8 +45,8 @@ for program in kormivex kxcfg kxsim; do
     check "$program stripped" yes "$(file "$file" | grep -q 'not stripped' && echo no || echo yes)"
     "$file" --help >"$INSTALL_TMP/help.txt" 2>&1
     check "unpacked $program --help: status" 0 $?
-    check "unpacked $program --help: the version" "$program $version" \
-        "$(head -n 1 "$INSTALL_TMP/help.txt" | grep -o "^$program $version")"
+    check "unpacked $program --help: the usage and the version" "usage: $program|$program $version" \
+        "$(grep -o "^usage: $program" "$INSTALL_TMP/help.txt")|$(grep -x "$program $version" "$INSTALL_TMP/help.txt")"
 done
 
 finish

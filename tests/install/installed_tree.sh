@@ -29,8 +29,8 @@ for program in kormivex kxcfg kxsim; do
     check "$program is executable" yes "$([ -x "$prefix/bin/$program" ] && echo yes || echo no)"
     "$prefix/bin/$program" --help >"$INSTALL_TMP/help.txt" 2>&1
     check "$program --help: status" 0 $?
-    check "$program --help: the version on the first line" "$program $version" \
-        "$(head -n 1 "$INSTALL_TMP/help.txt" | grep -o "^$program $version")"
+    check "$program --help: the usage and the version" "usage: $program|$program $version" \
+        "$(grep -o "^usage: $program" "$INSTALL_TMP/help.txt")|$(grep -x "$program $version" "$INSTALL_TMP/help.txt")"
 done
 
 check "the shipped settings" "$(bytes_of "$settings")" \
