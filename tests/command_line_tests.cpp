@@ -64,14 +64,30 @@ TEST(CommandLine, TakesTheOptionsAndNamesWhatIsWrong) {
     }
 }
 
+TEST(CommandLine, UserFolderGoesWithEveryOtherOption) {
+    EXPECT_FALSE(ParseCommandLine({}).userFolder);
+    EXPECT_FALSE(ParseCommandLine({"--fullscreen", "--record", "a.keys"}).userFolder);
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"--user-folder"},
+          {"--fullscreen", "--user-folder", "--replay", "a.keys"},
+          {"--user-folder", "--integer-scaling", "--user-folder"}}) {
+        const CommandLine line = ParseCommandLine(args);
+        EXPECT_EQ(line.action, Action::Run) << line.mistake;
+        EXPECT_TRUE(line.userFolder);
+    }
+    EXPECT_EQ(ParseCommandLine({"--user-folder=yes"}).mistake, "unknown option --user-folder=yes");
+}
+
 TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
     const std::string usage = Usage("kxcfg");
     EXPECT_EQ(
         usage.rfind(
-            "usage: kxcfg [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n", 0),
+            "usage: kxcfg [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n"
+            "             [--user-folder]\n",
+            0),
         0u);
     for (const char* option : {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ",
-                               "\n  --replay FILE "})
+                               "\n  --replay FILE ", "\n  --user-folder "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

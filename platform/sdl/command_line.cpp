@@ -23,6 +23,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
             line.fullscreen = true;
         } else if (arg == "--integer-scaling") {
             line.integerScaling = true;
+        } else if (arg == "--user-folder") {
+            line.userFolder = true;
         } else if (arg == "--record" || arg == "--replay") {
             if (i + 1 == args.size() || args[i + 1].empty())
                 return Mistake(std::string(arg) + " needs a FILE");
@@ -44,8 +46,11 @@ std::string Usage(std::string_view program) {
     const std::string name(program);
     return "usage: " + name +
            " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
+           std::string(8 + name.size(), ' ') + "[--user-folder]\n" +
            "  --fullscreen       start in full screen (Alt+Enter switches)\n"
            "  --integer-scaling  scale the picture by whole factors only\n"
            "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
-           "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n";
+           "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
+           "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
+           "                     missing, as the desktop menu starts it; not in this folder\n";
 }

@@ -14,10 +14,12 @@
 #include "platform/regular_file.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/run_in_window.h"
+#include "platform/user_folder.h"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
+constexpr int kNoFolderStatus = 1;  // as for no window: the program cannot start
 
 int Refuse(const WindowEntry& entry, const std::string& why, bool withUsage) {
     std::cerr << entry.program << ": " << why << "\n";
@@ -44,7 +46,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (line.action) {
         case CommandLine::Action::Help:
-            std::cout << Usage(entry.program);
+            std::cout << Usage(entry.program) << entry.program << " " KX_VERSION "\n";
             return 0;
         case CommandLine::Action::Mistake:
             return Refuse(entry, line.mistake, true);
@@ -55,9 +57,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     WindowOptions options;
     options.fullscreen = line.fullscreen;
     options.integerScaling = line.integerScaling;
-    const std::optional<std::string> settingsBytes = ReadRegularFileBytes(entry.settingsFile);
-    if (entry.padKeys) options.padKeys = entry.padKeys(settingsBytes);
 
+    // The recording and the replay are named from the folder the program was started in.
     if (!line.replayPath.empty()) {
         std::string why;
         std::optional<std::string> script = ReadKeyScriptFile(line.replayPath, why);
@@ -70,9 +71,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
             return Refuse(entry, line.replayPath + " is no key script: " + bad.what(), false);
         }
     }
-
     std::unique_ptr<std::FILE, FileCloser> recording;
-    std::unique_ptr<KeyRecorder> recorder;
     if (!line.recordPath.empty()) {
         recording.reset(std::fopen(line.recordPath.c_str(), "wb"));
         if (!recording)
@@ -80,6 +79,15 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
                 entry,
                 "cannot write the recording " + line.recordPath + ": " + std::strerror(errno),
                 false);
+    }
+
+    // The settings file is the one of the folder the program runs in.
+    if (line.userFolder && !StartInUserFolder(entry.program)) return kNoFolderStatus;
+    const std::optional<std::string> settingsBytes = ReadRegularFileBytes(entry.settingsFile);
+    if (entry.padKeys) options.padKeys = entry.padKeys(settingsBytes);
+
+    std::unique_ptr<KeyRecorder> recorder;
+    if (recording) {
         recorder =
             std::make_unique<KeyRecorder>(recording.get(), entry.program, NowUtc(), settingsBytes);
         options.recorder = recorder.get();

@@ -20,5 +20,6 @@ struct WindowEntry {
 };
 
 // The program's exit status; 0 after --help; 2, before any window opens, for a command line it
-// does not take or a recording it cannot read (or that is no key script) or write.
+// does not take or a recording it cannot read (or that is no key script) or write; 1 when
+// --user-folder's folder cannot be made or entered.
 int RunWindowEntry(const WindowEntry& entry, int argc, char** argv);

@@ -62,5 +62,13 @@ refuse "a recording that cannot be written" \
     --record no/such/folder.keys
 check "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 
+# --user-folder where no folder can be made (a file stands where ~/.config would be): status
+# 1, the reason on stderr, before any window opens.
+HOME=$folder/bad.keys XDG_CONFIG_HOME= run --user-folder
+check "--user-folder that cannot be made: status" 1 $?
+check "--user-folder that cannot be made: message" \
+    "$name: cannot make the folder $folder/bad.keys/.config: Not a directory" "$(head -n 1 err.txt)"
+check "--user-folder that cannot be made: nothing else on stderr" 1 "$(wc -l <err.txt)"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -50,6 +50,17 @@ check "the game from the menu again: status with no display" 1 "$(run_without_di
 check "an existing settings file is never replaced" "$own" "$(bytes_of "$folder/kormivex.cfg")"
 check "only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
 
+# A recording named on the command line goes to the folder the program was started from;
+# its header holds the settings of the folder the program runs in.
+check "the game from the menu, recording: status with no display" 1 \
+    "$(run_without_display $game_command --record game.keys)"
+check "the recording where it was started" yes "$([ -f "$here/game.keys" ] && echo yes || echo no)"
+check "the recording's header: the per-user settings" \
+    "# kormivex.cfg: $(od -An -tx1 -v "$folder/kormivex.cfg" | tr -d ' \n')" \
+    "$(grep '^# kormivex.cfg: ' "$here/game.keys" 2>&1)"
+check "still only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
+rm -f "$here/game.keys"
+
 # The window needs Xvfb, whose absence skips the test: a failure so far is reported first.
 [ "$INSTALL_FAILURES" -eq 0 ] || { finish; exit; }
 
