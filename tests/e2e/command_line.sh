@@ -6,32 +6,20 @@
 #
 #   command_line.sh PROGRAM NAME
 
+source "$(dirname "$0")/lib.sh"
 program=$1
 name=$2
-failures=0
-passes=0
-folder=$(mktemp -d "${TMPDIR:-/tmp}/kx-cli.XXXXXX")
-trap 'rm -rf "$folder"' EXIT
+folder=$E2E_TMP
 cd "$folder" || exit 1
-
-check() {  # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        echo "ok: $1"
-        passes=$((passes + 1))
-    else
-        echo "FAIL: $1: expected '$2', got '$3'" >&2
-        failures=$((failures + 1))
-    fi
-}
 
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" "$@" </dev/null >out.txt 2>err.txt; }
 
 run --help
-check "--help: status" 0 $?
-check "--help: the usage on stdout" \
+e2e_expect "--help: status" 0 $?
+e2e_expect "--help: the usage on stdout" \
     "usage: $name [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]" \
     "$(head -n 1 out.txt)"
-check "--help: nothing on stderr" "" "$(cat err.txt)"
+e2e_expect "--help: nothing on stderr" "" "$(cat err.txt)"
 
 printf "'2' wait 5 enter\nwait many\n" >bad.keys
 mkdir folder.keys
@@ -40,9 +28,9 @@ refuse() {
     local what=$1 message=$2
     shift 2
     run "$@"
-    check "$what: status" 2 $?
-    check "$what: message" "$name: $message" "$(head -n 1 err.txt)"
-    check "$what: nothing on stdout" "" "$(cat out.txt)"
+    e2e_expect "$what: status" 2 $?
+    e2e_expect "$what: message" "$name: $message" "$(head -n 1 err.txt)"
+    e2e_expect "$what: nothing on stdout" "" "$(cat out.txt)"
 }
 refuse "an unknown option" "unknown option --window" --window
 refuse "an argument" "no arguments but options, not 'kormivex.cfg'" kormivex.cfg
@@ -60,15 +48,14 @@ refuse "a recording that is no key script" \
 refuse "a recording that cannot be written" \
     "cannot write the recording no/such/folder.keys: No such file or directory" \
     --record no/such/folder.keys
-check "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+e2e_expect "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 
 # --user-folder where no folder can be made (a file stands where ~/.config would be): status
 # 1, the reason on stderr, before any window opens.
 HOME=$folder/bad.keys XDG_CONFIG_HOME= run --user-folder
-check "--user-folder that cannot be made: status" 1 $?
-check "--user-folder that cannot be made: message" \
+e2e_expect "--user-folder that cannot be made: status" 1 $?
+e2e_expect "--user-folder that cannot be made: message" \
     "$name: cannot make the folder $folder/bad.keys/.config: Not a directory" "$(head -n 1 err.txt)"
-check "--user-folder that cannot be made: nothing else on stderr" 1 "$(wc -l <err.txt)"
+e2e_expect "--user-folder that cannot be made: nothing else on stderr" 1 "$(wc -l <err.txt)"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+e2e_finish

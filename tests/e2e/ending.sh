@@ -22,12 +22,7 @@ start_kxcfg() {
     mkdir "$folder"
     e2e_start "$folder" "$@" "$kxcfg"
     e2e_wait_window kxcfg
-    for _ in $(seq 50); do
-        e2e_shot "$shot"
-        [ "$(e2e_count_color "$shot" 640 400 0 0 640 16 AAAAAA)" -gt 0 ] && return
-        sleep 0.1
-    done
-    e2e_abort "kxcfg showed no text"
+    e2e_wait_text_row "$shot" 0 50 "kxcfg showed no text"
 }
 
 # Player 1's key prompt, "Carregue na tecla para CIMA" (27 cells) alone on row 0: kxcfg looks

@@ -267,16 +267,21 @@ e2e_cell_pattern() {
 }
 
 # The game's screens, 640x480 pictures at whole factors or the 640x400 text screen.
+# e2e_wait_text_row SHOT ROW TRIES WHAT: takes screenshots into SHOT until row ROW of the text
+# screen shows light grey text; after TRIES screenshots without it, aborts saying WHAT.
+e2e_wait_text_row() {
+    for _ in $(seq "$3"); do
+        e2e_shot "$1"
+        [ "$(e2e_count_color "$1" 640 400 0 $(($2 * 16)) 640 16 AAAAAA)" -gt 0 ] && return
+        sleep 0.1
+    done
+    e2e_abort "$4"
+}
+
 # e2e_wait_players_question: waits until kormivex, after its speed test, asks for the number of
 # players (row 4 of the text screen); aborts if it never does.
 e2e_wait_players_question() {
-    local shot=$E2E_TMP/question.png
-    for _ in $(seq 150); do
-        e2e_shot "$shot"
-        [ "$(e2e_count_color "$shot" 640 400 0 64 640 16 AAAAAA)" -gt 0 ] && return
-        sleep 0.1
-    done
-    e2e_abort "the game never asked for the number of players"
+    e2e_wait_text_row "$E2E_TMP/question.png" 4 150 "the game never asked for the number of players"
 }
 
 # e2e_wait_results SHOT: takes screenshots into SHOT until a round's results show (the
