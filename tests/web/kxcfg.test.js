@@ -105,8 +105,15 @@ test("kxcfg: a first visit's start page offers the shipped settings", () =>
     const bytes = Buffer.from(await lib.downloadedSettings(page));
     assert.equal(bytes.length, 53);
     assert.deepEqual(bytes, shipped);
-    for (const id of ["run-kormivex", "run-kxcfg", "settings-upload"])
-      assert.ok(await page.$("#" + id), id);
+    // Each is there to be clicked: the topmost element at its middle, nothing over it.
+    for (const id of ["run-kormivex", "run-kxcfg", "settings-download", "settings-upload"]) {
+      const onTop = await page.$eval("#" + id, (e) => {
+        const box = e.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        return box.width > 0 && box.height > 0 && e.contains(hit);
+      });
+      assert.ok(onTop, `#${id} shows on the start page, under nothing`);
+    }
 
     // An upload of more than 64 KiB is refused and changes nothing; one of 64 KiB replaces it.
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-upload-"));
