@@ -38,4 +38,17 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+char32_t NextUtf8Char(std::string_view text, size_t& pos) {
+    auto lead = static_cast<unsigned char>(text[pos++]);
+    int length = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (length < 0) return U'\uFFFD';
+    char32_t c = length == 0 ? lead : lead & (0x3F >> length);
+    for (int i = 0; i < length; ++i) {
+        if (pos == text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80)
+            return U'\uFFFD';
+        c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    }
+    return c;
+}
+
 }  // namespace cp437

@@ -37,6 +37,9 @@ constexpr std::optional<uint8_t> FromUnicode(char32_t c) {
 }
 
 void AppendUtf8(std::string& out, char32_t c);
+// The character of UTF-8 `text` that starts at `pos`, moving `pos` past it; U+FFFD for a
+// broken sequence. `pos` must be inside `text`.
+char32_t NextUtf8Char(std::string_view text, size_t& pos);
 
 // Compile-time conversion of a UTF-8 literal into code page 437 bytes.
 template <size_t N>

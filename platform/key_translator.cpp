@@ -5,20 +5,6 @@
 
 namespace {
 
-// The next character of `text` from `pos`; U+FFFD for a broken sequence.
-char32_t NextChar(std::string_view text, size_t& pos) {
-    auto lead = static_cast<unsigned char>(text[pos++]);
-    int length = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (length < 0) return U'\uFFFD';
-    char32_t c = length == 0 ? lead : lead & (0x3F >> length);
-    for (int i = 0; i < length; ++i) {
-        if (pos == text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80)
-            return U'\uFFFD';
-        c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
-    }
-    return c;
-}
-
 std::optional<int> KeypadDigit(HidUsage key) {
     if (key == HidUsage::Numpad0) return 0;
     if (key >= HidUsage::Numpad1 && key <= HidUsage::Numpad9)
@@ -118,7 +104,7 @@ void KeyTranslator::Text(std::string_view utf8) {
         AltGrKey key = *altGr_;
         altGr_.reset();
         size_t pos = 0;
-        char32_t first = NextChar(utf8, pos);
+        char32_t first = cp437::NextUtf8Char(utf8, pos);
         char32_t capital = key.layoutChar >= U'a' && key.layoutChar <= U'z'
                                ? key.layoutChar - U'a' + U'A'
                                : key.layoutChar;
@@ -138,7 +124,8 @@ void KeyTranslator::Text(std::string_view utf8) {
 void KeyTranslator::TypeText(std::string_view utf8, uint8_t scan) {
     for (size_t pos = 0; pos < utf8.size();) {
         // A character with no code page 437 byte cannot be typed on the PC: it is dropped.
-        if (auto byte = cp437::FromUnicode(NextChar(utf8, pos))) Emit(BiosKey{*byte, scan});
+        if (auto byte = cp437::FromUnicode(cp437::NextUtf8Char(utf8, pos)))
+            Emit(BiosKey{*byte, scan});
     }
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/fonts/fonts.h"
 #include "platform/key_translator.h"
 #include "platform/screen_copy.h"
@@ -57,12 +58,9 @@ class Page {
 // ("Enter", "Dead", "Shift").
 char32_t SingleChar(std::string_view key) {
     if (key.empty()) return 0;
-    auto lead = static_cast<unsigned char>(key[0]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || key.size() != length) return 0;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(key[i]) & 0x3F);
-    return c;
+    size_t pos = 0;
+    const char32_t c = cp437::NextUtf8Char(key, pos);
+    return pos == key.size() && c != U'\uFFFD' ? c : 0;
 }
 
 KeyModifiers Page::ModifiersOf(const EmscriptenKeyboardEvent& event) const {
