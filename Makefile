@@ -1,14 +1,23 @@
 # The two commands a newcomer needs: `make play` and `make test`.
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+# Each configuration has a build folder of its own beside this Makefile, so that no target
+# changes what another built, and the targets work in any order from any folder.
 ROOT  := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
-# The instrumented builds, each in a folder of its own.
-ASAN_BUILD   ?= build-asan
-TSAN_BUILD   ?= build-tsan
-FUZZ_BUILD   ?= build-fuzz
+JOBS  ?= $(shell nproc)
+# Everything, the tests included (make build, make test, make bench).
+BUILD ?= $(ROOT)build
+# Only the two programs (make play, make config).
+PLAY_BUILD ?= $(ROOT)build-play
+# Everything, with every warning an error (make lint).
+LINT_BUILD ?= $(ROOT)build-lint
+# What gets installed, without the tests (make install, make uninstall, make package).
+DIST_BUILD ?= $(ROOT)build-dist
+# The instrumented builds.
+ASAN_BUILD   ?= $(ROOT)build-asan
+TSAN_BUILD   ?= $(ROOT)build-tsan
+FUZZ_BUILD   ?= $(ROOT)build-fuzz
 FUZZ_SECONDS ?= 60
 # The web page's build, its site, and where make web-play serves it.
-WEB_BUILD ?= build-web
+WEB_BUILD ?= $(ROOT)build-web
 PORT      ?= 8080
 # Emscripten finds its node modules there when the node on PATH is not Debian's own.
 export NODE_PATH := /usr/share/nodejs
@@ -19,13 +28,13 @@ PREFIX ?= /usr/local
   install uninstall package clean web web-play web-test
 
 deps:
-	@scripts/install-deps.sh test
+	@"$(ROOT)scripts/install-deps.sh" test
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=OFF >/dev/null
+	@cmake -S "$(ROOT)" -B "$(BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build "$(BUILD)" -j $(JOBS)
 
 # Every C++ file of the tree, as the tree's own .clang-format lays it out.
 CXX_FILES = git -C "$(ROOT)" ls-files -z '*.cpp' '*.h'
@@ -37,35 +46,35 @@ format:
 # warning an error.
 lint: deps
 	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format --dry-run --Werror
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=OFF \
-	  -DKX_WERROR=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake -S "$(ROOT)" -B "$(LINT_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON >/dev/null
+	@cmake --build "$(LINT_BUILD)" -j $(JOBS)
 
 # The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the
 # window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD); then the web page's
 # browser tests.
-test: lint
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=address,undefined >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^e2e_'
-	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target kx_window_threads_tests
-	@cd $(TSAN_BUILD) && ctest --output-on-failure -L threads
+test: lint build
+	@cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)
+	@cmake -S "$(ROOT)" -B "$(ASAN_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKX_SANITIZE=address,undefined >/dev/null
+	@cmake --build "$(ASAN_BUILD)" -j $(JOBS)
+	@cd "$(ASAN_BUILD)" && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^e2e_'
+	@cmake -S "$(ROOT)" -B "$(TSAN_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread >/dev/null
+	@cmake --build "$(TSAN_BUILD)" -j $(JOBS) --target kx_window_threads_tests
+	@cd "$(TSAN_BUILD)" && ctest --output-on-failure -L threads
 	@$(MAKE) --no-print-directory web-test
 
 # Only what playing needs: its packages, and the two programs with what they link.
 programs:
-	@scripts/install-deps.sh play
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target kormivex kxcfg
+	@"$(ROOT)scripts/install-deps.sh" play
+	@cmake -S "$(ROOT)" -B "$(PLAY_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=ON >/dev/null
+	@cmake --build "$(PLAY_BUILD)" -j $(JOBS) --target kormivex kxcfg
 
 # The game and its settings editor run in the folder make was started from. Where that folder has
 # no kormivex.cfg, the shipped default (mode vga; keys w d s a, the arrows, i l k j, 8 6 5 4) is
 # copied there first; an existing one is never overwritten. An end with a status of the
 # program's own is reported, and is no error of make's.
-run_here = @cd "$(CURDIR)" && "$(ROOT)scripts/play.sh" "$(abspath $(BUILD))/$(1)" \
+run_here = @cd "$(CURDIR)" && "$(ROOT)scripts/play.sh" "$(PLAY_BUILD)/$(1)" \
 	"$(ROOT)data/kormivex.cfg"
 
 play: programs
@@ -78,54 +87,60 @@ config: programs
 # static site in $(WEB_BUILD)/site (the fonts come from their generator, built for this machine
 # in $(WEB_BUILD)/native).
 web:
-	@scripts/install-deps.sh web
-	@cmake -S . -B $(WEB_BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_PROGRAMS_ONLY=ON >/dev/null
-	@cmake --build $(WEB_BUILD)/native -j $(JOBS) --target kx_fontgen
-	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DKX_FONTGEN=$(abspath $(WEB_BUILD))/native/platform/fonts/kx_fontgen >/dev/null
-	@cmake --build $(WEB_BUILD) -j $(JOBS)
+	@"$(ROOT)scripts/install-deps.sh" web
+	@cmake -S "$(ROOT)" -B "$(WEB_BUILD)/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKX_PROGRAMS_ONLY=ON >/dev/null
+	@cmake --build "$(WEB_BUILD)/native" -j $(JOBS) --target kx_fontgen
+	@emcmake cmake -S "$(ROOT)" -B "$(WEB_BUILD)" -DCMAKE_BUILD_TYPE=Release \
+	  -DKX_FONTGEN="$(WEB_BUILD)/native/platform/fonts/kx_fontgen" >/dev/null
+	@cmake --build "$(WEB_BUILD)" -j $(JOBS)
 	@echo "The site is in $(WEB_BUILD)/site/: copy that folder to any static web host."
 
 # Serves the site on http://127.0.0.1:$(PORT)/ with the headers WebAssembly threads need.
 web-play: web
-	@scripts/serve-site.py $(WEB_BUILD)/site $(PORT)
+	@"$(ROOT)scripts/serve-site.py" "$(WEB_BUILD)/site" $(PORT)
 
 # The browser tests of the site, in Debian's headless Chromium.
 web-test: web
-	@scripts/run-browser-tests.sh $(WEB_BUILD)/site
+	@"$(ROOT)scripts/run-browser-tests.sh" "$(WEB_BUILD)/site"
 
 # Benchmarks (a few minutes), the web page's in Chromium too: figures printed and written to
 # $(BUILD)/bench-results.md.
 bench: build web
-	@scripts/run-benchmarks.sh $(BUILD) $(WEB_BUILD)/site
+	@"$(ROOT)scripts/run-benchmarks.sh" "$(BUILD)" "$(WEB_BUILD)/site"
 
 # Fuzzing (a few minutes): each target of tests/fuzz, built with clang in $(FUZZ_BUILD), runs
 # for $(FUZZ_SECONDS) s from its seed corpus; the executions and any crash of each are reported.
 fuzz: deps
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKX_PROGRAMS_ONLY=OFF -DKX_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kx_fuzz_targets
-	@tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@cmake -S "$(ROOT)" -B "$(FUZZ_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DKX_FUZZ=ON >/dev/null
+	@cmake --build "$(FUZZ_BUILD)" -j $(JOBS) --target kx_fuzz_targets
+	@"$(ROOT)tests/fuzz/run-fuzzers.sh" "$(FUZZ_BUILD)" $(FUZZ_SECONDS)
 
-# What make install and make package need built: the programs, the icon, the manual pages.
-build-installed: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target kx_installed
+# What make install and make package need built: the programs, the icon, the manual pages,
+# without the tests.
+build-installed:
+	@"$(ROOT)scripts/install-deps.sh" dist
+	@cmake -S "$(ROOT)" -B "$(DIST_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF >/dev/null
+	@cmake --build "$(DIST_BUILD)" -j $(JOBS) --target kx_installed
 
 # Installs under $(PREFIX) (and $(DESTDIR)); the files installed are listed in
-# $(BUILD)/install_manifest.txt, which make uninstall (given the same DESTDIR) removes.
+# $(DIST_BUILD)/install_manifest.txt, which make uninstall (given the same DESTDIR) removes.
 install: build-installed
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install "$(DIST_BUILD)" --prefix "$(PREFIX)"
 
 uninstall:
-	@[ -f $(BUILD)/install_manifest.txt ] || { echo "nothing installed from $(BUILD)"; exit 1; }
-	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -fv
-	@grep -o '.*/kormivex/' $(BUILD)/install_manifest.txt | sort -u | sed 's|^|$(DESTDIR)|' | \
-	  xargs -r -d '\n' rmdir -v
-	@rm $(BUILD)/install_manifest.txt
+	@manifest="$(DIST_BUILD)/install_manifest.txt"; \
+	[ -f "$$manifest" ] || { echo "nothing installed from $(DIST_BUILD)"; exit 1; }; \
+	sed 's|^|$(DESTDIR)|' "$$manifest" | xargs -d '\n' rm -fv && \
+	grep -o '.*/kormivex/' "$$manifest" | sort -u | sed 's|^|$(DESTDIR)|' | \
+	  xargs -r -d '\n' rmdir -v && \
+	rm "$$manifest"
 
-# The Debian package, $(BUILD)/kormivex_VERSION_ARCH.deb.
+# The Debian package, $(DIST_BUILD)/kormivex_VERSION_ARCH.deb.
 package: build-installed
-	@cd $(BUILD) && cpack
+	@cd "$(DIST_BUILD)" && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf "$(BUILD)" "$(PLAY_BUILD)" "$(LINT_BUILD)" "$(DIST_BUILD)" "$(ASAN_BUILD)" \
+	  "$(TSAN_BUILD)" "$(FUZZ_BUILD)" "$(WEB_BUILD)"

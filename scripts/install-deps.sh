@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs:
 #   scripts/install-deps.sh play   building and playing the programs (make play, make config)
+#   scripts/install-deps.sh dist   that, and what kxsim, the icon, the manual pages and the Debian
+#                                  package need (make install, make package), no test tools
 #   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need
 #   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
 #                                  tests (emscripten, Chromium, node and npm)
@@ -13,13 +15,13 @@ play_packages=(
   libsdl2-dev zlib1g-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
 )
+dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
-  pkg-config clang-format
+  pkg-config clang-format git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool
   clang libclang-rt-14-dev
-  dpkg-dev file lintian desktop-file-utils appstream man-db
+  lintian desktop-file-utils appstream man-db
 )
 web_packages=(emscripten chromium python3)
 # A node of its own (not Debian's) brings its own npm, which Debian's would clash with.
@@ -27,9 +29,10 @@ command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
 case "$task" in
   play) packages=("${play_packages[@]}") ;;
-  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  dist) packages=("${play_packages[@]}" "${dist_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${dist_packages[@]}" "${test_packages[@]}") ;;
   web) packages=("${play_packages[@]}" "${web_packages[@]}") ;;
-  *) echo "usage: $0 [play|test|web]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|dist|test|web]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,7 +11,7 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "platform/headless/screen_record.h"
 
 inline HeadlessOptions WithKeys(std::string_view keyScript, HeadlessOptions options = {}) {

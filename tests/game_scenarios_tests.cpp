@@ -22,7 +22,7 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "platform/program.h"
 #include "tests/support/headless_run.h"
 

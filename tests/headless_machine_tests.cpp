@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "editor/editor.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/headless/key_recorder.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_recorder.h"
+#include "platform/key_script.h"
 #include "platform/program.h"
 #include "tests/support/headless_run.h"
 

@@ -17,7 +17,7 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "platform/program.h"
 #include "settings/settings.h"
 #include "tests/game_fixture.h"

@@ -32,7 +32,7 @@
 #include "editor/editor.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "platform/headless/screen_record.h"
 #include "platform/program.h"
 #include "settings/settings.h"

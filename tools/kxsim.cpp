@@ -18,7 +18,7 @@
 #include "game/game.h"
 #include "platform/end_at_once.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/headless/key_script_file.h"
+#include "platform/key_script_file.h"
 #include "platform/process_signals.h"
 #include "platform/program.h"
 #include "tools/output_file.h"

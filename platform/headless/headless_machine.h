@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
-#include "platform/headless/key_script_player.h"
+#include "platform/key_script.h"
+#include "platform/key_script_player.h"
 #include "platform/machine.h"
 
 struct HeadlessOptions {

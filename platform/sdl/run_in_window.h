@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/headless/key_recorder.h"
-#include "platform/headless/key_script.h"
+#include "platform/key_recorder.h"
+#include "platform/key_script.h"
 #include "platform/program.h"
 #include "platform/sdl/pad_steering.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/key_recorder.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/key_script_file.h"
+#include "platform/key_recorder.h"
+#include "platform/key_script.h"
+#include "platform/key_script_file.h"
 #include "platform/regular_file.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/run_in_window.h"

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "platform/headless/key_recorder.h"
-#include "platform/headless/key_script_player.h"
+#include "platform/key_recorder.h"
+#include "platform/key_script_player.h"
 #include "platform/realtime_machine.h"
 
 class WindowMachine : public RealTimeMachine {

@@ -11,7 +11,6 @@
 
 set -uo pipefail
 
-KXSIM=$(realpath "$1")
 KILL_ROUNDS=${KILL_ROUNDS:-40}
 NOBODY=65534
 FAILURES=0
@@ -20,6 +19,12 @@ TMP=$(mktemp -d "${TMPDIR:-/tmp}/kx-hostile.XXXXXX")
 chmod 755 "$TMP"
 # Only the script's own shell removes it, not a subshell that a signal of the tests ends.
 trap '[ "$BASHPID" = $$ ] && rm -rf "$TMP"' EXIT
+# kxsim runs from a copy in that folder: the build folder may sit where other users cannot go
+# (a checkout in a home folder of mode 0700).
+mkdir "$TMP/bin"
+cp "$1" "$TMP/bin/kxsim"
+chmod 755 "$TMP/bin" "$TMP/bin/kxsim"
+KXSIM=$TMP/bin/kxsim
 
 fail() {
     echo "FAIL: $*" >&2
@@ -409,7 +414,11 @@ AS=self
 all_cases
 if is_root; then
     AS=nobody
-    all_cases
+    if as_user "$KXSIM" --help >/dev/null; then
+        all_cases
+    else
+        fail "uid $NOBODY cannot run $KXSIM: the folder $TMP must be reachable by every user"
+    fi
 fi
 
 echo "$CHECKS checks, $FAILURES failed"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "platform/headless/screen_record.h"
 #include "platform/program.h"
 

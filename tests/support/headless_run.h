@@ -43,7 +43,7 @@ struct HeadlessRun {
 };
 
 // Runs `body` as a whole program (RunProgram: console set-up, the body, the program's end)
-// on a headless machine whose keyboard is `keyScript` (platform/headless/key_script.h).
+// on a headless machine whose keyboard is `keyScript` (platform/key_script.h).
 // `options` gives the rest of the machine; its keys and screens are replaced. The bytes of
 // `typedAhead` are in the keyboard buffer before the program starts, as keys typed ahead.
 HeadlessRun RunHeadless(const std::function<void(Dos&)>& body, std::string_view keyScript,

@@ -1,4 +1,4 @@
-#include "platform/headless/key_recorder.h"
+#include "platform/key_recorder.h"
 
 #include <algorithm>
 #include <cstdint>

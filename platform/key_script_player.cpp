@@ -1,4 +1,4 @@
-#include "platform/headless/key_script_player.h"
+#include "platform/key_script_player.h"
 
 void KeyScriptPlayer::Deliver(Keyboard& keyboard) {
     const ScriptItem& item = items_[next_++];

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "platform/key_script.h"
 #include "platform/keyboard.h"
 
 class KeyScriptPlayer {
