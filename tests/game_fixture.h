@@ -11,8 +11,8 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/key_script.h"
 #include "platform/headless/screen_record.h"
+#include "platform/key_script.h"
 
 inline HeadlessOptions WithKeys(std::string_view keyScript, HeadlessOptions options = {}) {
     options.keys = ParseKeyScript(keyScript);

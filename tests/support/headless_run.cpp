@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/key_script.h"
 #include "platform/headless/screen_record.h"
+#include "platform/key_script.h"
 #include "platform/program.h"
 
 namespace fs = std::filesystem;
