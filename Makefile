@@ -92,7 +92,7 @@ web:
 	  -DKX_PROGRAMS_ONLY=ON >/dev/null
 	@cmake --build "$(WEB_BUILD)/native" -j $(JOBS) --target kx_fontgen
 	@emcmake cmake -S "$(ROOT)" -B "$(WEB_BUILD)" -DCMAKE_BUILD_TYPE=Release \
-	  -DKX_FONTGEN="$(WEB_BUILD)/native/platform/fonts/kx_fontgen" >/dev/null
+	  -DKX_FONTGEN="$(WEB_BUILD)/native/pc/fonts/kx_fontgen" >/dev/null
 	@cmake --build "$(WEB_BUILD)" -j $(JOBS)
 	@echo "The site is in $(WEB_BUILD)/site/: copy that folder to any static web host."
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "machines/headless/headless_machine.h"
 #include "tests/support/heap_count.h"
 
 namespace {

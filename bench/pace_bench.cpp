@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "dos/program.h"
 #include "game/game.h"
-#include "platform/bios_clock.h"
-#include "platform/program.h"
+#include "pc/bios_clock.h"
 
 namespace {
 

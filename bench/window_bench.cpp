@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/sdl/run_in_window.h"
+#include "dos/dos.h"
+#include "dos/program.h"
+#include "machines/window/run_in_window.h"
 
 namespace {
 
@@ -192,5 +193,5 @@ int main(int argc, char** argv) {
     if (argc > 1) g_secondsPerMode = std::atof(argv[1]);
     if (argc > 2) g_keys = std::atoi(argv[2]);
     setenv("KX_SDL_STATS", "1", 1);
-    return RunInWindow(kTitle, Bench);
+    return RunInWindow(kTitle, ProgramOnMachine(Bench));
 }

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "dos/dos.h"
+#include "dos/graph.h"
 #include "game/real6.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
 #include "settings/settings.h"
 
 // Per-player values, indexed by player number 1..4; slot 0 is unused.

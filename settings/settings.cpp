@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
-#include "platform/file_replacing.h"
-#include "platform/regular_file.h"
+#include "dos/file_replacing.h"
+#include "dos/regular_file.h"
 #include "settings/settings_codec.h"
 
 bool LoadSettings(Settings& settings, Dos& dos) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/steering_keys.h"
+
 class Dos;
 
 enum Direction : int16_t { Up = 1, Right = 2, Down = 3, Left = 4 };
@@ -15,8 +17,7 @@ struct Settings {
     static constexpr size_t kModeNameMax = 255;
 
     std::string modeName;  // 0..255 bytes, code page 437
-    // keys[player][direction], both counted from 1; slot 0 of each is unused.
-    std::array<std::array<uint8_t, 5>, 5> keys{};
+    SteeringKeys keys{};   // keys[player][direction], both counted from 1
 };
 
 inline constexpr const char* kSettingsFileName = "kormivex.cfg";
@@ -26,7 +27,7 @@ inline constexpr const char* kSettingsFileName = "kormivex.cfg";
 // with a run-time error.
 bool LoadSettings(Settings& settings, Dos& dos);
 
-// Rewrites kormivex.cfg with `settings`, as platform/file_replacing.h replaces a file: the
+// Rewrites kormivex.cfg with `settings`, as dos/file_replacing.h replaces a file: the
 // file the name stands for gets the new contents, with its links, owner and mode, and a failed
 // save leaves the old file as it was wherever the new one can be made beside it; the failure
 // then ends the program with the run-time error of its cause.

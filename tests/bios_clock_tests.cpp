@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/bios_clock.h"
+#include "pc/bios_clock.h"
 
 namespace {
 

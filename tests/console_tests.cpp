@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/program.h"
+#include "dos/dos.h"
+#include "dos/program.h"
 #include "tests/support/type_ahead_machine.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/bios_key_table.h"
-#include "platform/web/dom_key_code.h"
+#include "machines/page/dom_key_code.h"
+#include "pc/bios_key_table.h"
 
 TEST(DomKeyCode, EachCodeNamesItsHidUsage) {
     // clang-format off

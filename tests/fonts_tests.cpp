@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/fonts.h"
+#include "pc/fonts/fonts.h"
 #include "tests/support/heap_count.h"
 
 namespace {

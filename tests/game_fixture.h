@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/headless/screen_record.h"
-#include "platform/key_script.h"
+#include "machines/headless/headless_machine.h"
+#include "machines/headless/screen_record.h"
+#include "pc/key_script.h"
 
 inline HeadlessOptions WithKeys(std::string_view keyScript, HeadlessOptions options = {}) {
     options.keys = ParseKeyScript(keyScript);

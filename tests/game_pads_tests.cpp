@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/sdl/game_pads.h"
-#include "platform/sdl/pad_steering.h"
+#include "machines/window/game_pads.h"
+#include "pc/pad_steering.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/fonts.h"
+#include "pc/fonts/fonts.h"
 #include "tests/game_fixture.h"
 
 namespace {

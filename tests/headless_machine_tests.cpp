@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/key_script.h"
+#include "dos/dos.h"
+#include "pc/key_script.h"
 #include "tests/support/headless_run.h"
 
 namespace {

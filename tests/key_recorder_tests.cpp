@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/program.h"
 #include "editor/editor.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/key_recorder.h"
-#include "platform/key_script.h"
-#include "platform/program.h"
+#include "machines/headless/headless_machine.h"
+#include "pc/key_recorder.h"
+#include "pc/key_script.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/bios_key_table.h"
-#include "platform/key_translator.h"
+#include "pc/bios_key_table.h"
+#include "pc/key_translator.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
+#include "dos/dos.h"
+#include "dos/program.h"
+#include "pc/keyboard.h"
 #include "tests/support/type_ahead_machine.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/integer_word.h"
+#include "dos/dos.h"
+#include "dos/integer_word.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/program.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/key_script.h"
-#include "platform/program.h"
+#include "machines/headless/headless_machine.h"
+#include "pc/key_script.h"
 #include "settings/settings.h"
 #include "tests/game_fixture.h"
 #include "tests/support/headless_run.h"

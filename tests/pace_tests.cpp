@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "game/game.h"
-#include "platform/bios_clock.h"
+#include "pc/bios_clock.h"
 
 namespace {
 

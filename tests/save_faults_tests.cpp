@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/program.h"
 #include "editor/editor.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/headless/screen_record.h"
-#include "platform/key_script.h"
-#include "platform/program.h"
+#include "machines/headless/headless_machine.h"
+#include "machines/headless/screen_record.h"
+#include "pc/key_script.h"
 #include "settings/settings.h"
 #include "tests/support/headless_run.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/screen_picture.h"
+#include "pc/screen_picture.h"
 
 namespace {
 

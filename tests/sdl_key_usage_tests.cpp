@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/sdl/sdl_key_usage.h"
+#include "machines/window/sdl_key_usage.h"
 
 TEST(SdlKeyUsage, EachScancodeIsTheUsageOfItsKey) {
     // clang-format off

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_errors.h"
-#include "platform/program.h"
+#include "dos/dos.h"
+#include "dos/dos_errors.h"
+#include "dos/program.h"
 #include "settings/settings.h"
 #include "settings/settings_codec.h"
 #include "tests/support/headless_run.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/time_of_day.h"
+#include "pc/time_of_day.h"
 #include "tests/game_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "data/default_settings.h"
-#include "platform/user_folder.h"
+#include "host/user_folder.h"
 #include "tests/support/headless_run.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ class EnterUserFolderTest : public ::testing::Test {
 
 TEST_F(EnterUserFolderTest, MakesTheMissingFoldersPrivateCopiesTheSettingsAndEntersIt) {
     const mode_t mask = umask(022);
-    EnterUserFolder(folder, defaults);
+    EnterUserFolder(folder, {"kormivex.cfg", defaults});
     umask(mask);
 
     EXPECT_EQ(fs::current_path(), folder);
@@ -99,7 +99,7 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
         fs::remove_all(folder / "kormivex.cfg");
         fs::remove_all(folder / "elsewhere.cfg");
         c.make();
-        EnterUserFolder(folder, defaults);
+        EnterUserFolder(folder, {"kormivex.cfg", defaults});
         c.check();
         EXPECT_EQ(fs::current_path(), folder);
         EXPECT_EQ(ModeOf(folder), 0755u);
@@ -110,7 +110,7 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
 TEST_F(EnterUserFolderTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     WriteFileBytes(dir.path() / "home", "a file, not a folder");
     try {
-        EnterUserFolder(folder, defaults);
+        EnterUserFolder(folder, {"kormivex.cfg", defaults});
         FAIL() << "no error";
     } catch (const UserFolderError& error) {
         EXPECT_EQ(std::string(error.what()), "cannot make the folder " +
@@ -122,7 +122,7 @@ TEST_F(EnterUserFolderTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     fs::remove(dir.path() / "home");
     fs::create_directories(folder.parent_path());
     WriteFileBytes(folder, "a file where the folder goes");
-    EXPECT_THROW(EnterUserFolder(folder, defaults), UserFolderError);
+    EXPECT_THROW(EnterUserFolder(folder, {"kormivex.cfg", defaults}), UserFolderError);
     EXPECT_EQ(ReadFileBytes(folder), "a file where the folder goes");
 }
 
@@ -151,7 +151,7 @@ TEST_F(EnterUserFolderTest, ACopyThatFailsLeavesNoFileAndSaysWhy) {
     {
         FileSizeLimit limit(10);
         try {
-            EnterUserFolder(folder, defaults);
+            EnterUserFolder(folder, {"kormivex.cfg", defaults});
             FAIL() << "no error";
         } catch (const UserFolderError& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -160,7 +160,7 @@ TEST_F(EnterUserFolderTest, ACopyThatFailsLeavesNoFileAndSaysWhy) {
     }
     EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{});
     // The next start makes the whole file.
-    EnterUserFolder(folder, defaults);
+    EnterUserFolder(folder, {"kormivex.cfg", defaults});
     EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), defaults);
 }
 
@@ -181,7 +181,7 @@ class EnvironmentVariable {
 TEST(StartInUserFolder, GivesANewFolderTheShippedSettings) {
     TempDirGuard dir;
     EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "conf").c_str());
-    ASSERT_TRUE(StartInUserFolder("kormivex"));
+    ASSERT_TRUE(StartInUserFolder("kormivex", {"kormivex.cfg", ShippedDefaultSettings()}));
     EXPECT_EQ(fs::current_path(), dir.path() / "conf" / "kormivex");
     EXPECT_EQ(ReadFileBytes("kormivex.cfg"), std::string(ShippedDefaultSettings()));
     EXPECT_EQ(ShippedDefaultSettings(), ReadFileBytes(KX_SHIPPED_SETTINGS_FILE));
@@ -192,7 +192,7 @@ TEST(StartInUserFolder, SaysWhyItCannotStartUnderTheProgramsName) {
     WriteFileBytes(dir.path() / "conf", "");
     EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "conf").c_str());
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(StartInUserFolder("kxcfg"));
+    EXPECT_FALSE(StartInUserFolder("kxcfg", {"kormivex.cfg", ShippedDefaultSettings()}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kxcfg: cannot make the folder " + (dir.path() / "conf" / "kormivex").string() +
                   ": Not a directory\n");

@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/sdl/run_in_window.h"
+#include "dos/dos.h"
+#include "dos/program.h"
+#include "machines/window/run_in_window.h"
 #include "settings/settings.h"
 #include "tests/support/headless_run.h"
 
@@ -103,7 +104,7 @@ void TypeAndReadBack(Dos& dos) {
 TEST(WindowThreads, KeysFromWindowEventsReachTheProgramInOrderWhileTheScreenIsShown) {
     UseDummyVideo();
     readKeys.clear();
-    EXPECT_EQ(RunInWindow("kx_window_threads_tests", TypeAndReadBack), 0);
+    EXPECT_EQ(RunInWindow("kx_window_threads_tests", ProgramOnMachine(TypeAndReadBack)), 0);
 
     std::vector<uint8_t> expected;
     for (int round = 0; round < kRounds; ++round)
@@ -121,7 +122,7 @@ void WaitForAKey(Dos& dos) {
 
 TEST(WindowThreads, TheBreakKeyEndsAProgramWaitingForAKey) {
     UseDummyVideo();
-    EXPECT_EQ(RunInWindow("kx_window_threads_tests", WaitForAKey), 255);
+    EXPECT_EQ(RunInWindow("kx_window_threads_tests", ProgramOnMachine(WaitForAKey)), 255);
 }
 
 // ---- Closing the window while the settings are saved ----------------------------------------
@@ -167,7 +168,7 @@ TEST_P(StopDuringASave, EndsTheProgramOnceTheFileIsReplaced) {
             // Time enough for the window's thread, or the signals', to end the process.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
-        _exit(RunInWindow("kx_window_threads_tests", SaveNewKeys) == 0 ? 0 : 98);
+        _exit(RunInWindow("kx_window_threads_tests", ProgramOnMachine(SaveNewKeys)) == 0 ? 0 : 98);
     }
     int waitStatus = 0;
     ASSERT_EQ(waitpid(child, &waitStatus, 0), child);

@@ -20,10 +20,10 @@
 #include <sstream>
 #include <string>
 
+#include "dos/program.h"
 #include "editor/editor.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/program.h"
+#include "machines/headless/headless_machine.h"
 #include "settings/settings.h"
 #include "tests/fuzz/fuzz_support.h"
 

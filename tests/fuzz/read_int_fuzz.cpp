@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/headless_machine.h"
-#include "platform/program.h"
+#include "dos/program.h"
+#include "machines/headless/headless_machine.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

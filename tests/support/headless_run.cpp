@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/headless/screen_record.h"
-#include "platform/key_script.h"
-#include "platform/program.h"
+#include "dos/program.h"
+#include "machines/headless/screen_record.h"
+#include "pc/key_script.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 struct NoKeyWaiting : std::runtime_error {
     NoKeyWaiting() : std::runtime_error("the program waited for a key and none will come") {}

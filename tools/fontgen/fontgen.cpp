@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 #include "tools/fontgen/own_glyphs.h"
 #include "tools/fontgen/sources.h"
 
@@ -176,7 +176,7 @@ int Run(int argc, char** argv) {
     WriteCommentList(out, text.lacking);
     out << "// or shows it with the glyph of another code page 437 character:\n";
     WriteCommentList(out, text.standIns);
-    out << "\n#include \"platform/fonts/fonts.h\"\n\nnamespace fonts::detail {\n\n"
+    out << "\n#include \"pc/fonts/fonts.h\"\n\nnamespace fonts::detail {\n\n"
         << "extern const std::array<uint8_t, 256 * 8> kBios8x8;\n"
         << "const std::array<uint8_t, 256 * 8> kBios8x8 = {\n";
     WriteBytes(out, bios.data(), bios.size(), 8);

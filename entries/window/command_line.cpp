@@ -1,0 +1,56 @@
+#include "entries/window/command_line.h"
+
+namespace {
+
+CommandLine Mistake(std::string what) {
+    CommandLine line;
+    line.action = CommandLine::Action::Mistake;
+    line.mistake = std::move(what);
+    return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
+    CommandLine line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (arg == "--fullscreen") {
+            line.fullscreen = true;
+        } else if (arg == "--integer-scaling") {
+            line.integerScaling = true;
+        } else if (arg == "--user-folder") {
+            line.userFolder = true;
+        } else if (arg == "--record" || arg == "--replay") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                return Mistake(std::string(arg) + " needs a FILE");
+            std::string& path = arg == "--record" ? line.recordPath : line.replayPath;
+            if (!path.empty()) return Mistake(std::string(arg) + " is given twice");
+            path = args[++i];
+        } else if (arg.starts_with("-")) {
+            return Mistake("unknown option " + std::string(arg));
+        } else {
+            return Mistake("no arguments but options, not '" + std::string(arg) + "'");
+        }
+    }
+    if (!line.recordPath.empty() && !line.replayPath.empty())
+        return Mistake("--record and --replay cannot go together");
+    return line;
+}
+
+std::string Usage(std::string_view program) {
+    const std::string name(program);
+    return "usage: " + name +
+           " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
+           std::string(8 + name.size(), ' ') + "[--user-folder]\n" +
+           "  --fullscreen       start in full screen (Alt+Enter switches)\n"
+           "  --integer-scaling  scale the picture by whole factors only\n"
+           "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
+           "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
+           "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
+           "                     missing, as the desktop menu starts it; not in this folder\n";
+}

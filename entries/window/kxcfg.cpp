@@ -1,0 +1,5 @@
+// kxcfg in its window.
+#include "editor/editor.h"
+#include "entries/window/window_entry.h"
+
+int main(int argc, char** argv) { return RunWindowEntry({"kxcfg", KxcfgMain, false}, argc, argv); }

@@ -1,0 +1,103 @@
+#include "machines/headless/headless_machine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "machines/headless/png_writer.h"
+#include "machines/headless/screen_record.h"
+
+HeadlessMachine::HeadlessMachine(HeadlessOptions options)
+    : options_(std::move(options)),
+      keys_(std::move(options_.keys)),
+      clockUs_(options_.clockStartUs % kMicrosPerDay) {}
+
+void HeadlessMachine::EndScript() {
+    scriptSpent_ = true;
+    throw ProgramEnd{kScriptSpentStatus};
+}
+
+void HeadlessMachine::KeyboardIdle() {
+    switch (keys_.Idle(keyboard)) {
+        case KeyScriptPlayer::Step::Spent:
+            EndScript();
+        case KeyScriptPlayer::Step::Wait:
+            ++idleChecks_;
+            RecordIfChanged();
+            break;
+        case KeyScriptPlayer::Step::Key:
+            break;
+    }
+}
+
+void HeadlessMachine::AwaitKey() {
+    for (;;) {
+        switch (keys_.Await(keyboard)) {
+            case KeyScriptPlayer::Step::Spent:
+                EndScript();
+            case KeyScriptPlayer::Step::Wait:
+                RecordIfChanged();
+                break;
+            case KeyScriptPlayer::Step::Key:
+                return;
+        }
+    }
+}
+
+TimeOfDay HeadlessMachine::Clock() {
+    TimeOfDay time = TimeOfDayAt(clockUs_ / 10000);
+    clockUs_ = (clockUs_ + options_.clockStepUs) % kMicrosPerDay;
+    return time;
+}
+
+void HeadlessMachine::Sleep(uint16_t ms) { clockUs_ = (clockUs_ + ms * 1000ull) % kMicrosPerDay; }
+
+void HeadlessMachine::Snapshot(const std::string& name) {
+    auto lock = video.Lock();
+    std::string path = options_.snapshotDir + "/" + name;
+    if (int error = WriteIndexedPng(path, video.graphics)) {
+        std::cerr << "kxsim: cannot write the snapshot " << path << ": " << std::strerror(error)
+                  << "\n";
+        snapshotFailed_ = true;
+    }
+}
+
+void HeadlessMachine::GraphicsClosing() {
+    if (options_.snapshotDir.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "round-%03d.png", ++snapshotCount_);
+    Snapshot(name);
+}
+
+void HeadlessMachine::RecordIfChanged() {
+    if (!options_.screens) return;
+    auto lock = video.Lock();
+    if (video.graphicsShown) return;
+    // A program that waits for a key in a loop looks millions of times a second: only a
+    // screen written since the last look is compared.
+    if (recordedAny_ && video.changes == lookedAtChanges_) return;
+    lookedAtChanges_ = video.changes;
+    if (recordedAny_ && video.text == lastRecorded_) return;
+    lock.unlock();
+    Record("wait");
+}
+
+void HeadlessMachine::Record(const std::string& what) {
+    auto lock = video.Lock();
+    lastRecorded_ = video.text;
+    recordedAny_ = true;
+    *options_.screens << ScreenRecord(++recordCount_, what, lastRecorded_);
+}
+
+void HeadlessMachine::ProgramEnded(int status) {
+    bool graphicsOpen;
+    {
+        auto lock = video.Lock();
+        graphicsOpen = video.graphicsShown;
+    }
+    if (graphicsOpen && !options_.snapshotDir.empty()) Snapshot("final.png");
+    if (options_.screens) {
+        Record("exit " + std::to_string(status));
+        options_.screens->flush();
+    }
+}

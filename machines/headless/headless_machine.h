@@ -1,0 +1,68 @@
+#pragma once
+// A machine with no window: the keyboard is a key script, read as the program asks for keys;
+// the clock is virtual and moves only when the program reads it or waits; the text screens
+// the program waits on can be recorded.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "pc/key_script.h"
+#include "pc/key_script_player.h"
+#include "pc/machine.h"
+
+struct HeadlessOptions {
+    std::vector<ScriptItem> keys;
+    uint64_t clockStartUs = 12ull * 3600 * 1000000;  // 12:00:00.00
+    uint64_t clockStepUs = 1000;                     // added by every clock reading
+    bool graphics = true;                            // false: no graphics mode can open
+    std::ostream* screens = nullptr;                 // where screen records go, if anywhere
+    // Where the graphics screens go as PNG files, if anywhere: round-NNN.png each time one
+    // closes, final.png for one still open when the run ends.
+    std::string snapshotDir;
+};
+
+class HeadlessMachine : public Machine {
+  public:
+    // The exit status of a run whose key script ran out while the program waited for a key.
+    static constexpr int kScriptSpentStatus = 124;
+
+    explicit HeadlessMachine(HeadlessOptions options);
+
+    void KeyboardIdle() override;
+    void AwaitKey() override;
+    TimeOfDay Clock() override;
+    void Sleep(uint16_t ms) override;
+    bool CanShowGraphics() const override { return options_.graphics; }
+    void GraphicsClosing() override;
+    void ProgramEnded(int status) override;
+
+    // True when the run ended because the key script was spent.
+    bool ScriptSpent() const { return scriptSpent_; }
+    // True when a snapshot could not be written (each failure is told on standard error).
+    bool SnapshotFailed() const { return snapshotFailed_; }
+    uint64_t ClockUs() const { return clockUs_; }
+    // Key checks made so far that found no key.
+    uint64_t IdleChecks() const { return idleChecks_; }
+
+  private:
+    [[noreturn]] void EndScript();
+    // A record of the text screen, if it is shown and changed since the last record.
+    void RecordIfChanged();
+    void Record(const std::string& what);
+    void Snapshot(const std::string& name);
+
+    HeadlessOptions options_;
+    KeyScriptPlayer keys_;
+    uint64_t clockUs_;
+    bool scriptSpent_ = false;
+    uint64_t idleChecks_ = 0;
+
+    int recordCount_ = 0;
+    bool recordedAny_ = false;
+    uint64_t lookedAtChanges_ = 0;  // the video's changes when the screen was last compared
+    int snapshotCount_ = 0;
+    bool snapshotFailed_ = false;
+    TextScreen lastRecorded_;
+};

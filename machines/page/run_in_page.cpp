@@ -1,0 +1,176 @@
+#include "machines/page/run_in_page.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "machines/page/dom_key_code.h"
+#include "machines/page/web_machine.h"
+#include "pc/cp437.h"
+#include "pc/fonts/fonts.h"
+#include "pc/key_translator.h"
+#include "pc/screen_copy.h"
+#include "pc/screen_picture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kScreen = "#screen";
+constexpr const char* kStage = "#stage";  // what the picture fills, black around it
+
+// The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
+class Page {
+  public:
+    explicit Page(WebMachine& machine) : machine_(machine), start_(Clock::now()) {}
+
+    EM_BOOL KeyDown(const EmscriptenKeyboardEvent& event);
+    EM_BOOL KeyUp(const EmscriptenKeyboardEvent& event);
+    void FocusLost() { translator_.Reset(); }
+    void Frame();
+
+  private:
+    KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
+    // Gives the translator's keys to the program; true if the program took something.
+    bool Deliver();
+    // The stage's size in device pixels.
+    static PixelSize StageSize();
+
+    WebMachine& machine_;
+    KeyTranslator translator_;
+    bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
+
+    const Clock::time_point start_;
+    ScreenCopy copy_;  // of the video memory, last taken
+    std::vector<uint32_t> pixels_;
+    std::vector<uint8_t> rgba_;
+    PixelSize picture_;  // of rgba_
+    PixelSize stage_;    // the stage it was placed for
+};
+
+// The first character of a KeyboardEvent.key that is one character ("a", "Ä", " "), else 0
+// ("Enter", "Dead", "Shift").
+char32_t SingleChar(std::string_view key) {
+    if (key.empty()) return 0;
+    size_t pos = 0;
+    const char32_t c = cp437::NextUtf8Char(key, pos);
+    return pos == key.size() && c != U'\uFFFD' ? c : 0;
+}
+
+KeyModifiers Page::ModifiersOf(const EmscriptenKeyboardEvent& event) const {
+    const std::string_view key = event.key;
+    const char32_t typed = SingleChar(key);
+    // Num Lock is seen in what a number-pad key types: a digit or point with it, a cursor key
+    // without.
+    const bool numLock = (typed >= U'0' && typed <= U'9') || typed == U'.' || typed == U',';
+    return {event.shiftKey != 0, event.ctrlKey != 0, event.altKey && !rightAltHeld_, rightAltHeld_,
+            numLock};
+}
+
+EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
+    if (event.metaKey) return EM_FALSE;  // the system's and the browser's own shortcuts
+    std::optional<HidUsage> usage = HidUsageOfCode(event.code);
+    if (usage == HidUsage::AltRight) rightAltHeld_ = true;
+
+    const std::string_view key = event.key;
+    char32_t typed = SingleChar(key);
+    char32_t layoutChar = typed >= U'A' && typed <= U'Z' ? typed - U'A' + U'a' : typed;
+    translator_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
+    if (typed) translator_.Text(key);
+    translator_.EventsDrained();
+    // A key of the PC's is the program's, so arrows and Space never scroll the page and
+    // Backspace never goes back; keys no PC has, and the logo key's shortcuts, stay the
+    // browser's (as do the shortcuts it never lets a page have).
+    return Deliver() || usage.has_value();
+}
+
+EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
+    std::optional<HidUsage> usage = HidUsageOfCode(event.code);
+    if (!usage) return EM_FALSE;
+    if (usage == HidUsage::AltRight) rightAltHeld_ = false;
+    translator_.Release(*usage);
+    return Deliver() || *usage == HidUsage::AltLeft || *usage == HidUsage::AltRight;
+}
+
+bool Page::Deliver() {
+    std::vector<KeyAction> actions = translator_.TakeActions();
+    if (DeliverKeys(actions, machine_.keyboard)) EM_ASM({ Module.kxToggleFullscreen(); });
+    return !actions.empty();
+}
+
+PixelSize Page::StageSize() {
+    double width = 0, height = 0;
+    emscripten_get_element_css_size(kStage, &width, &height);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    return {static_cast<int>(width * ratio + 0.5), static_cast<int>(height * ratio + 0.5)};
+}
+
+void Page::Frame() {
+    const double startMs = emscripten_get_now();
+    const PixelSize stage = StageSize();
+    if (copy_.Take(machine_.video, CursorLit(Clock::now() - start_))) {
+        picture_ = copy_.Draw(fonts::Vga8x16(), pixels_);
+        const size_t count = pixels_.size();
+        rgba_.resize(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t rgb = pixels_[i];
+            rgba_[i * 4 + 0] = static_cast<uint8_t>(rgb >> 16);
+            rgba_[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+            rgba_[i * 4 + 2] = static_cast<uint8_t>(rgb);
+            rgba_[i * 4 + 3] = 0xFF;
+        }
+    } else if (stage == stage_) {
+        return;  // nothing new to show, and the same place to show it
+    }
+    stage_ = stage;
+    if (picture_.width == 0 || picture_.height == 0 || stage.width == 0 || stage.height == 0)
+        return;
+    // The window's sharp picture: each pixel repeated by whole factors on the canvas, which
+    // the browser then filters linearly to the target's size.
+    const PicturePlacement place = PlacePicture(picture_, stage, Scaling::Sharp);
+    // The browser takes pixels only from memory of its own: the page gets a copy, and what
+    // copying the video memory and drawing the pixels cost.
+    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5, $6, $7); },
+           rgba_.data(), picture_.width, picture_.height, place.scaleX, place.scaleY,
+           place.target.width, place.target.height, emscripten_get_now() - startMs);
+}
+
+}  // namespace
+
+void RunInPage(ProgramRun run) {
+    // They live as long as the page: the program's thread and the page's callbacks use them.
+    static WebMachine machine;
+    static Page page(machine);
+
+    emscripten_set_keydown_callback(kScreen, &page, EM_TRUE,
+                                    [](int, const EmscriptenKeyboardEvent* event, void* page) {
+                                        return static_cast<Page*>(page)->KeyDown(*event);
+                                    });
+    emscripten_set_keyup_callback(kScreen, &page, EM_TRUE,
+                                  [](int, const EmscriptenKeyboardEvent* event, void* page) {
+                                      return static_cast<Page*>(page)->KeyUp(*event);
+                                  });
+    emscripten_set_blur_callback(kScreen, &page, EM_TRUE,
+                                 [](int, const EmscriptenFocusEvent*, void* page) {
+                                     static_cast<Page*>(page)->FocusLost();
+                                     return EM_FALSE;
+                                 });
+    emscripten_request_animation_frame_loop(
+        [](double, void* page) {
+            static_cast<Page*>(page)->Frame();
+            return EM_TRUE;
+        },
+        &page);
+
+    std::thread([run = std::move(run)] {
+        int status = run(machine);
+        std::cout.flush();
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.kxEnded($0); }, status);
+    }).detach();
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Runs a DOS program in the web page: the canvas#screen is its screen and keyboard. The only
+// way into the web machine; it shows nothing of the browser.
+
+#include "pc/machine.h"
+
+// Starts `run` on a worker thread of its own and returns at once, leaving the page running:
+// its thread takes the key events and draws the screen at each animation frame. When the
+// program ends, its last screen stays and the page is told its exit status.
+void RunInPage(ProgramRun run);

@@ -1,0 +1,207 @@
+#include "machines/window/run_in_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/end_at_once.h"
+#include "host/process_signals.h"
+#include "machines/window/game_pads.h"
+#include "machines/window/sdl_handles.h"
+#include "machines/window/sdl_key_usage.h"
+#include "machines/window/window_machine.h"
+#include "machines/window/window_screen.h"
+#include "pc/key_translator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNoWindowStatus = 1;
+constexpr int kClosedStatus = 255;
+// How long before a frame is due the window stops waiting for events, so a present that waits
+// for the display's refresh keeps the events waiting no longer than this.
+constexpr auto kPresentMargin = std::chrono::milliseconds(3);
+
+// SDL's stand-ins for a display, which it falls back to silently when it reaches none.
+bool IsInvisibleDriver(const char* name) {
+    return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+                    std::strcmp(name, "evdev") == 0);
+}
+
+// Why no real video driver could be opened, in SDL's words for each.
+std::string NoDisplayReason() {
+    SDL_VideoQuit();
+    std::string reason;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (IsInvisibleDriver(driver)) continue;
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        if (!reason.empty()) reason += ", ";
+        reason += SDL_GetError();
+    }
+    return reason.empty() ? "no display found" : reason;
+}
+
+int NoWindow(const char* programName, const std::string& reason) {
+    std::cerr << programName << ": cannot open a window: " << reason << std::endl;
+    return kNoWindowStatus;
+}
+
+// The window was closed: the program ends where it is, and nothing it has not written yet is
+// saved; a save already under way is finished first. Nothing is torn down: the program's
+// thread is still running (and SDL's teardown racing it could end the process through Xlib's
+// exit(1)); the system closes the window with the process. A recording gets the looks at the
+// keyboard up to here, and nothing after them.
+[[noreturn]] void EndAtOnce(KeyRecorder* recorder) {
+    if (recorder) recorder->EndAtOnce("the window was closed here");
+    EndProcessAtOnce(kClosedStatus);
+}
+
+KeyModifiers ModifiersOf(uint16_t mod) {
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0,
+            (mod & (KMOD_RALT | KMOD_MODE)) != 0, (mod & KMOD_NUM) != 0};
+}
+
+class EventPump {
+  public:
+    EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options)
+        : machine_(machine), screen_(screen) {
+        if (options.padKeys && !machine.Replaying())
+            pads_ = std::make_unique<GamePads>(*options.padKeys);
+    }
+
+    // Takes one event; false when it ends the program.
+    bool Take(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                return false;
+            case SDL_KEYDOWN: {
+                const SDL_Keysym& key = event.key.keysym;
+                char32_t layoutChar = (key.sym & SDLK_SCANCODE_MASK) ? 0 : key.sym;
+                translator_.Press({HidUsageOf(key.scancode), ModifiersOf(key.mod), layoutChar});
+                break;
+            }
+            case SDL_KEYUP:
+                translator_.Release(HidUsageOf(event.key.keysym.scancode));
+                break;
+            case SDL_TEXTINPUT:
+                translator_.Text(event.text.text);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        return false;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        translator_.Reset();
+                        break;
+                    default:
+                        screen_.NeedsRedraw();
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                screen_.TexturesLost();
+                break;
+            default:
+                if (pads_) pads_->Take(event, machine_.keyboard);
+        }
+        return true;
+    }
+
+    // The events so far are taken: their keys go into the keyboard buffer.
+    void Deliver() {
+        translator_.EventsDrained();
+        std::vector<KeyAction> actions = translator_.TakeActions();
+        // A replay takes its keys from the recording alone.
+        if (machine_.Replaying())
+            std::erase_if(actions,
+                          [](const KeyAction& a) { return a.kind == KeyAction::Kind::Key; });
+        if (DeliverKeys(actions, machine_.keyboard)) screen_.ToggleFullscreen();
+    }
+
+  private:
+    WindowMachine& machine_;
+    WindowScreen& screen_;
+    KeyTranslator translator_;
+    std::unique_ptr<GamePads> pads_;
+};
+
+}  // namespace
+
+int RunInWindow(const char* programName, const ProgramRun& run, const WindowOptions& options) {
+    // Before SDL starts a thread; the stop signals then never reach SDL's own handlers.
+    TakeProcessSignals();
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    SdlVideoSession session;
+    if (!session.open()) return NoWindow(programName, SDL_GetError());
+    if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))
+        return NoWindow(programName, NoDisplayReason());
+
+    std::string error;
+    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(
+        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp, error);
+    if (!screen) return NoWindow(programName, error);
+    if (options.fullscreen) screen->ToggleFullscreen();
+    SDL_StartTextInput();
+
+    const Uint32 programEndedEvent = SDL_RegisterEvents(1);
+    std::optional<KeyScriptPlayer> replay;
+    if (options.replay) replay.emplace(*options.replay);
+    WindowMachine machine(options.recorder, std::move(replay));
+    std::atomic<bool> ended{false};
+    int status = 0;
+    std::thread program([&] {
+        status = run(machine);
+        std::cout.flush();
+        ended.store(true, std::memory_order_release);
+        SDL_Event wake{};
+        wake.type = programEndedEvent;
+        SDL_PushEvent(&wake);  // so the window need not wait for its next frame to see it
+    });
+
+    EventPump events(machine, *screen, options);
+    const auto interval = screen->RefreshInterval();
+    const auto start = Clock::now();
+    auto nextFrame = start;
+    for (;;) {
+        auto now = Clock::now();
+        int waitMs = 0;
+        if (nextFrame > now)
+            waitMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, waitMs)) {
+            do {
+                if (!events.Take(event)) EndAtOnce(options.recorder);
+            } while (SDL_PollEvent(&event));
+            events.Deliver();
+        }
+        now = Clock::now();
+        const bool finished = ended.load(std::memory_order_acquire);
+        if (now < nextFrame && !finished) continue;
+
+        const bool presented = screen->Show(machine.video, CursorLit(now - start));
+        if (finished) break;
+        nextFrame = presented ? Clock::now() + interval - kPresentMargin : now + interval;
+    }
+    program.join();
+    // The window closed, or a stop signal came, during a save that the program then finished
+    // and went on to its own end: the end at once still comes.
+    EndAtOnceIfAsked();
+
+    if (std::getenv("KX_SDL_STATS")) PrintPresentCosts(std::cerr, screen->Costs());
+    return status;
+}

@@ -1,0 +1,33 @@
+#include "machines/window/window_machine.h"
+
+#include "pc/program_end.h"
+
+void WindowMachine::KeyboardIdle() {
+    // Otherwise the keys are already in the buffer when they come: nothing to do.
+    if (replay_ && replay_->Idle(keyboard) == KeyScriptPlayer::Step::Spent)
+        throw ProgramEnd{kRecordingCutStatus};
+}
+
+void WindowMachine::AwaitKey() {
+    if (!replay_) return RealTimeMachine::AwaitKey();
+    KeyScriptPlayer::Step step;
+    while ((step = replay_->Await(keyboard)) == KeyScriptPlayer::Step::Wait) {
+    }
+    if (step == KeyScriptPlayer::Step::Spent) throw ProgramEnd{kRecordingCutStatus};
+}
+
+void WindowMachine::FoundNoKey() {
+    if (recorder_) recorder_->FoundNoKey();
+}
+
+void WindowMachine::KeyTaken(BiosKey key) {
+    if (recorder_) recorder_->KeyTaken(key);
+}
+
+void WindowMachine::BreakTaken() {
+    if (recorder_) recorder_->BreakTaken();
+}
+
+void WindowMachine::ProgramEnded(int status) {
+    if (recorder_) recorder_->ProgramEnded(status, keyboard.Take());
+}

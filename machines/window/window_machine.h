@@ -1,0 +1,37 @@
+#pragma once
+// The machine of the window: keys come from the window's thread, the clock is the PC's timer. It
+// can record what the program takes from the keyboard, or give the program recorded keys instead
+// of the window's.
+
+#include <optional>
+
+#include "pc/key_recorder.h"
+#include "pc/key_script_player.h"
+#include "pc/realtime_machine.h"
+
+class WindowMachine : public RealTimeMachine {
+  public:
+    // The status a replay ends with when its recording stops short of the program's end: the
+    // recorded run was ended at once (its window closed).
+    static constexpr int kRecordingCutStatus = 255;
+
+    // `recorder`, if given, records the run; `replay`, if given, is the program's keyboard.
+    explicit WindowMachine(KeyRecorder* recorder = nullptr,
+                           std::optional<KeyScriptPlayer> replay = std::nullopt)
+        : recorder_(recorder), replay_(std::move(replay)) {}
+
+    // Whether the keys come from a recording, not from the window.
+    bool Replaying() const { return replay_.has_value(); }
+
+    void KeyboardIdle() override;
+    void AwaitKey() override;
+
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
+    void ProgramEnded(int status) override;
+
+  private:
+    KeyRecorder* recorder_;
+    std::optional<KeyScriptPlayer> replay_;
+};

@@ -1,0 +1,226 @@
+#include "machines/window/window_screen.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "machines/window/window_manager.h"
+#include "pc/fonts/fonts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MicrosecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// The desktop space a window may take on the display it is on (or would be on).
+PixelSize DesktopSpace(int displayIndex) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(displayIndex < 0 ? 0 : displayIndex, &usable) == 0)
+        return {usable.w, usable.h};
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(displayIndex < 0 ? 0 : displayIndex, &mode) == 0)
+        return {mode.w, mode.h};
+    return MonitorSize(kTextPicture);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, Scaling scaling,
+                                                 std::string& error) {
+    const PixelSize shown = MonitorSize(kTextPicture);
+    const PixelSize size = WindowSizeFor(shown, DesktopSpace(0), scaling);
+    WindowHandle window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         size.width, size.height,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window.get(), shown.width / 2, shown.height / 2);
+
+    // Textures are scaled by repeating their pixels unless told otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    RendererHandle renderer(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<WindowScreen>(
+        new WindowScreen(std::move(window), std::move(renderer), scaling));
+}
+
+WindowScreen::WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling)
+    : window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      scaling_(scaling),
+      font_(fonts::Vga8x16()) {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderPresent(renderer_.get());
+}
+
+std::chrono::microseconds WindowScreen::RefreshInterval() const {
+    SDL_DisplayMode mode;
+    int hz = 60;
+    if (SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    return std::chrono::microseconds(1'000'000 / hz);
+}
+
+void WindowScreen::TexturesLost() {
+    texture_.reset();
+    textureSize_ = {};
+    sharp_.reset();
+    sharpSize_ = {};
+    reupload_ = true;
+    redraw_ = true;
+}
+
+bool WindowScreen::Fullscreen() const {
+    return fullscreenByHand_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowScreen::ToggleFullscreen() {
+    SDL_Window* window = window_.get();
+    const bool full = Fullscreen();
+    if (fullscreenByHand_) {
+        SDL_SetWindowPosition(window, windowed_.x, windowed_.y);
+        SDL_SetWindowSize(window, windowed_.w, windowed_.h);
+        fullscreenByHand_ = false;
+    } else if (full) {
+        SDL_SetWindowFullscreen(window, 0);
+    } else if (!HasWindowManager(window)) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0)
+            return;
+        SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        fullscreenByHand_ = true;
+    } else {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    redraw_ = true;
+}
+
+void WindowScreen::Upload() {
+    if (picture_.width == 0 || picture_.height == 0) return;
+    if (!texture_ || textureSize_ != picture_) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                         picture_.height));
+        if (!texture_) return;
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        textureSize_ = picture_;
+    }
+    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
+                      picture_.width * static_cast<int>(sizeof(uint32_t)));
+    sharpStale_ = true;
+}
+
+bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
+    SDL_Renderer* renderer = renderer_.get();
+    const PixelSize size{picture_.width * scaleX, picture_.height * scaleY};
+    if (!sharp_ || sharpSize_ != size) {
+        sharp_.reset();
+        sharpSize_ = {};
+        if (!SDL_RenderTargetSupported(renderer)) return false;
+        sharp_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                       size.width, size.height));
+        if (!sharp_) return false;
+        SDL_SetTextureScaleMode(sharp_.get(), SDL_ScaleModeLinear);
+        sharpSize_ = size;
+        sharpStale_ = true;
+    }
+    if (sharpStale_) {
+        if (SDL_SetRenderTarget(renderer, sharp_.get()) != 0) return false;
+        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        sharpStale_ = false;
+    }
+    return true;
+}
+
+void WindowScreen::Copy(const PicturePlacement& place) {
+    SDL_Renderer* renderer = renderer_.get();
+    const SDL_Rect target{place.target.x, place.target.y, place.target.width, place.target.height};
+    // Sharp: at whole factors of 1 the picture itself is filtered, with nothing to repeat first.
+    // Without render targets it falls back to repeated pixels.
+    const bool sharp = scaling_ == Scaling::Sharp;
+    const bool filterPicture = sharp && place.scaleX == 1 && place.scaleY == 1;
+    SDL_SetTextureScaleMode(texture_.get(),
+                            filterPicture ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const bool repeated = sharp && !filterPicture && DrawSharp(place.scaleX, place.scaleY);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, repeated ? sharp_.get() : texture_.get(), nullptr, &target);
+}
+
+void WindowScreen::FitWindowTo(PixelSize shown) {
+    if (Fullscreen() || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0) return;
+    int width, height;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    if (width >= shown.width && height >= shown.height) return;
+    const PixelSize size =
+        WindowSizeFor(shown, DesktopSpace(SDL_GetWindowDisplayIndex(window_.get())), scaling_);
+    SDL_SetWindowSize(window_.get(), size.width, size.height);
+}
+
+PresentCost& WindowScreen::CostOf(PixelSize picture) {
+    for (PresentCost& cost : costs_)
+        if (cost.picture == picture) return cost;
+    costs_.push_back({picture});
+    return costs_.back();
+}
+
+bool WindowScreen::Show(const Video& video, bool cursorLit) {
+    const auto start = Clock::now();
+    const bool fresh = copy_.Take(video, cursorLit);
+    if (!fresh && !redraw_ && !reupload_) return false;
+    if (fresh || reupload_) {
+        picture_ = copy_.Draw(font_, pixels_);
+        Upload();
+        reupload_ = false;
+        const PixelSize shown = MonitorSize(picture_);
+        if (shown != shownSize_) {
+            shownSize_ = shown;
+            FitWindowTo(shown);
+        }
+    }
+    redraw_ = false;
+
+    SDL_Renderer* renderer = renderer_.get();
+    // The picture goes where the output the renderer has now, not the size last asked for.
+    int outputWidth, outputHeight;
+    if (texture_ && SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) == 0) {
+        Copy(PlacePicture(picture_, {outputWidth, outputHeight}, scaling_));
+    } else {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    const int64_t drawUs = MicrosecondsSince(start);
+    const auto presentStart = Clock::now();
+    SDL_RenderPresent(renderer);
+
+    PresentCost& cost = CostOf(picture_);
+    ++cost.frames;
+    cost.drawUs += drawUs;
+    cost.maxDrawUs = std::max(cost.maxDrawUs, drawUs);
+    cost.presentUs += MicrosecondsSince(presentStart);
+    return true;
+}
+
+void PrintPresentCosts(std::ostream& out, const std::vector<PresentCost>& costs) {
+    for (const PresentCost& cost : costs) {
+        if (cost.frames == 0) continue;
+        out << cost.picture.width << "x" << cost.picture.height << ": " << cost.frames
+            << " frames, drawing " << cost.drawUs / cost.frames << " us (max " << cost.maxDrawUs
+            << "), presenting " << cost.presentUs / cost.frames << " us\n";
+    }
+}

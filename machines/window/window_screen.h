@@ -1,0 +1,91 @@
+#pragma once
+// The window that is the PC's monitor: it shows the latest text screen or graphics screen of
+// the video memory at 4:3, filling the window sharply (or at a whole scale only), windowed or
+// full screen.
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machines/window/sdl_handles.h"
+#include "pc/screen_copy.h"
+#include "pc/screen_picture.h"
+#include "pc/video.h"
+
+// What presenting has cost so far, for each picture size.
+struct PresentCost {
+    PixelSize picture;
+    int64_t frames = 0;
+    int64_t drawUs = 0;  // copying the video memory, drawing the pixels, the texture upload
+    int64_t maxDrawUs = 0;
+    int64_t presentUs = 0;  // SDL_RenderPresent, which may wait for the display
+};
+
+class WindowScreen {
+  public:
+    // A window titled `title`, sized for the text screen as WindowSizeFor says for the desktop.
+    // Null, with SDL's reason in `error`, when it cannot be opened.
+    static std::unique_ptr<WindowScreen> Open(const char* title, Scaling scaling,
+                                              std::string& error);
+
+    // Presents the video memory if it changed since the last frame, or the cursor blinked, or
+    // the window needs a new frame; true if it presented one.
+    bool Show(const Video& video, bool cursorLit);
+    // The window's pixels were lost or its size changed: the next Show presents again.
+    void NeedsRedraw() { redraw_ = true; }
+    // The renderer lost its textures: the next Show uploads the picture again.
+    void TexturesLost();
+    // Full screen and back. With no window manager to carry the request out, the window itself
+    // is moved and sized to cover its display, and put back.
+    void ToggleFullscreen();
+
+    // How long the display takes to show one frame.
+    std::chrono::microseconds RefreshInterval() const;
+
+    const std::vector<PresentCost>& Costs() const { return costs_; }
+
+  private:
+    WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling);
+
+    void Upload();
+    // Copies the picture onto the output as `place` says: the sharp way through a texture of
+    // whole-factor pixels filtered linearly, or each pixel repeated.
+    void Copy(const PicturePlacement& place);
+    // The picture at whole factors (scaleX, scaleY) in sharp_, made again only when it changed.
+    bool DrawSharp(int scaleX, int scaleY);
+    bool Fullscreen() const;
+    // A bigger picture than the window holds grows the window (never while full screen).
+    void FitWindowTo(PixelSize shown);
+    PresentCost& CostOf(PixelSize picture);
+
+    WindowHandle window_;
+    RendererHandle renderer_;
+    const Scaling scaling_;
+    TextureHandle texture_;
+    PixelSize textureSize_;
+    TextureHandle sharp_;  // the picture with each pixel repeated, filtered linearly when shown
+    PixelSize sharpSize_;
+    bool sharpStale_ = true;
+    // Full screen made by hand (no window manager), and where the window was before it.
+    bool fullscreenByHand_ = false;
+    SDL_Rect windowed_{};
+
+    ScreenCopy copy_;  // of the video memory, last taken
+    const TextFont& font_;
+
+    PixelSize picture_;             // the pixels of what is shown
+    std::vector<uint32_t> pixels_;  // picture_ as 0x00RRGGBB
+    PixelSize shownSize_;           // picture_ as the monitor showed it
+    bool redraw_ = true;
+    bool reupload_ = false;
+
+    std::vector<PresentCost> costs_;
+};
+
+// "640x400: 1234 frames, drawing 250 us (max 900), presenting 16000 us", one line each.
+void PrintPresentCosts(std::ostream& out, const std::vector<PresentCost>& costs);

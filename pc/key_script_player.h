@@ -1,0 +1,31 @@
+#pragma once
+// Plays a key script into a keyboard as the program looks for keys: the next key goes into the
+// buffer when the program finds it empty, and a wait lets that many such looks find nothing.
+// A program that waits for a key gets the next one at once, whatever waits come before it.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pc/key_script.h"
+#include "pc/keyboard.h"
+
+class KeyScriptPlayer {
+  public:
+    explicit KeyScriptPlayer(std::vector<ScriptItem> items) : items_(std::move(items)) {}
+
+    enum class Step { Key, Wait, Spent };
+
+    // The program looked and found no key: the next key (or the break) goes in, or one look
+    // of a wait passes.
+    Step Idle(Keyboard& keyboard);
+    // The program waits for a key: a wait before it is skipped whole (Wait), or the key goes in.
+    Step Await(Keyboard& keyboard);
+
+  private:
+    void Deliver(Keyboard& keyboard);
+
+    std::vector<ScriptItem> items_;
+    size_t next_ = 0;
+    uint32_t waitsLeft_ = 0;  // of the wait item at next_, once started
+};
