@@ -7,9 +7,11 @@
 #   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
 #                                  tests (emscripten, Chromium, node and npm)
 # As root it runs apt-get for whatever is missing; otherwise it prints the one line to run.
+# With --list after the task, it only prints the task's packages, one a line.
 set -euo pipefail
 
 task=${1:-test}
+list=${2:-}
 play_packages=(
   cmake g++ make
   libsdl2-dev zlib1g-dev
@@ -34,6 +36,11 @@ case "$task" in
   web) packages=("${play_packages[@]}" "${web_packages[@]}") ;;
   *) echo "usage: $0 [play|dist|test|web]" >&2; exit 2 ;;
 esac
+
+if [ "$list" = --list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -63,6 +63,8 @@ play_until_window "a fresh clone" "$private/kormivex"
 echo "from the clone to the question: $((SECONDS - start)) s"
 e2e_expect "the clone builds nothing but the play build" "build-play" \
     "$(cd "$private/kormivex" && ls -d build* | tr '\n' ' ' | sed 's/ $//')"
+e2e_expect "the game links no PNG library" 0 \
+    "$(ldd "$private/kormivex/build-play/kormivex" | grep -c png)"
 
 # From another folder, in the checkout beside its full build: that build stays as it was.
 cache_before=$(sha256sum "$full_build/CMakeCache.txt")
