@@ -137,9 +137,8 @@ function startProgram(name, settings) {
     },
     kxToggleFullscreen: toggleFullscreen,
     // Stores the files; if the browser refuses, takes back what it had stored, and answers
-    // the program with `refusedError` (its errno for a full disk).
-    // Where the browser keeps nothing, the file is kept in the page's memory, for the end
-    // notice's download.
+    // the program with `refusedError` (its errno for a full disk). Where the browser keeps
+    // nothing for the site, the file goes to the page's memory, for the end notice's download.
     kxKeepFiles(answer, refusedError) {
       const FS = Module.FS;
       if (!kxSettingsStore.kept) {

@@ -31,6 +31,8 @@ test("where the page cannot be isolated, it says so instead of a blank canvas", 
     assert.match(await page.$eval("#no-threads", (e) => e.textContent), /cannot run the programs/);
     assert.equal(await page.evaluate(() => crossOriginIsolated), false);
     assert.equal(await page.$eval("#stage", (e) => e.hidden), true);
+    // The start page's program names lead nowhere here: no links.
+    assert.deepEqual(await page.$$eval("#start .programs a[href]", (links) => links.map((a) => a.id)), []);
   }));
 
 test("opened as a file, the page says it must be served and shows no dead controls", async () => {
