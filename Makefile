@@ -124,18 +124,15 @@ build-installed:
 	@cmake -S "$(ROOT)" -B "$(DIST_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF >/dev/null
 	@cmake --build "$(DIST_BUILD)" -j $(JOBS) --target kx_installed
 
-# Installs under $(PREFIX) (and $(DESTDIR)); the files installed are listed in
+# Installs under $(PREFIX), with DESTDIR in front if given; the files installed are listed in
 # $(DIST_BUILD)/install_manifest.txt, which make uninstall (given the same DESTDIR) removes.
+# DESTDIR reaches both through the environment (make puts one given on its command line there),
+# so no character of it means anything to a shell.
 install: build-installed
-	@DESTDIR="$(DESTDIR)" cmake --install "$(DIST_BUILD)" --prefix "$(PREFIX)"
+	@cmake --install "$(DIST_BUILD)" --prefix "$(PREFIX)"
 
 uninstall:
-	@manifest="$(DIST_BUILD)/install_manifest.txt"; \
-	[ -f "$$manifest" ] || { echo "nothing installed from $(DIST_BUILD)"; exit 1; }; \
-	sed 's|^|$(DESTDIR)|' "$$manifest" | xargs -d '\n' rm -fv && \
-	grep -o '.*/kormivex/' "$$manifest" | sort -u | sed 's|^|$(DESTDIR)|' | \
-	  xargs -r -d '\n' rmdir -v && \
-	rm "$$manifest"
+	@"$(ROOT)scripts/uninstall.sh" "$(DIST_BUILD)/install_manifest.txt"
 
 # The Debian package, $(DIST_BUILD)/kormivex_VERSION_ARCH.deb.
 package: build-installed

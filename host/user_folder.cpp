@@ -24,12 +24,38 @@ constexpr mode_t kFolderMode = 0700;
     throw UserFolderError(what + ": " + std::strerror(error));
 }
 
+// Gives the new file or folder open as `fd` the owner and group of the folder it was made in:
+// root started with a user's HOME (sudo -E keeps it) makes that user's folders and settings, not
+// ones the user cannot enter or save. Only root can give a file away; anyone else's new files
+// are their own already. 0, or the errno value of the failure.
+int GiveToOwnerOf(const fs::path& folder, int fd) {
+    if (geteuid() != 0) return 0;
+    struct stat owner;
+    if (stat(folder.c_str(), &owner) != 0 || fchown(fd, owner.st_uid, owner.st_gid) != 0)
+        return errno;
+    return 0;
+}
+
+// Gives the folder just made at `made` in `parent` the parent's owner (see GiveToOwnerOf). It
+// is opened without following a link, so a link put in its place is never given away.
+void GiveToParentsOwner(const fs::path& made, const fs::path& parent) {
+    if (geteuid() != 0) return;
+    int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = fd < 0 ? errno : GiveToOwnerOf(parent.empty() ? fs::path(".") : parent, fd);
+    if (fd >= 0) close(fd);
+    if (error) Fail("cannot give the folder " + made.string() + " to its owner", error);
+}
+
 // Each missing folder of `folder`, from the outermost in.
 void MakeFolders(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
+        const fs::path parent = partial;
         partial /= part;
-        if (mkdir(partial.c_str(), kFolderMode) == 0) continue;
+        if (mkdir(partial.c_str(), kFolderMode) == 0) {
+            GiveToParentsOwner(partial, parent);
+            continue;
+        }
         int error = errno;
         if (error != EEXIST) Fail("cannot make the folder " + partial.string(), error);
     }
@@ -50,6 +76,7 @@ mode_t NewFileMode() {
 
 // Writes `bytes` to a temporary file in the current folder and links it in as `name`: the
 // name appears only with the whole contents, and never replaces a file that appeared since.
+// The file is the folder owner's (see GiveToOwnerOf).
 // 0, or the errno value of the failure.
 int CreateWhole(const char* name, std::string_view bytes) {
     std::string tempName = std::string(".") + name + ".XXXXXX";
@@ -62,10 +89,9 @@ int CreateWhole(const char* name, std::string_view bytes) {
         unlink(tempName.c_str());
         return error;
     }
-    int error = 0;
-    if (fchmod(fd, NewFileMode()) != 0 ||
-        std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fflush(file) != 0 || fsync(fd) != 0)
+    int error = fchmod(fd, NewFileMode()) != 0 ? errno : GiveToOwnerOf(".", fd);
+    if (!error && (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+                   std::fflush(file) != 0 || fsync(fd) != 0))
         error = errno ? errno : EIO;
     if (std::fclose(file) != 0 && !error) error = errno;
     if (!error && link(tempName.c_str(), name) != 0 && errno != EEXIST) error = errno;

@@ -29,7 +29,9 @@ struct FirstSettings {
 // Makes `folder` (and any missing parent, private to the user) unless it exists, gives it the
 // settings file unless one is already there (an existing file, or a link, is never replaced,
 // even when another start makes one at the same moment) and makes it the current directory.
-// Throws UserFolderError; a failed copy leaves no file behind.
+// Run as root, what it makes belongs to the owner of the folder it is made in (root with a
+// user's HOME makes that user's folders). Throws UserFolderError; a failed copy leaves no file
+// behind.
 void EnterUserFolder(const std::filesystem::path& folder, const FirstSettings& settings);
 
 // For the entries: enters the folder of this user's environment. False, after a message on

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -124,6 +125,56 @@ TEST_F(EnterUserFolderTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     WriteFileBytes(folder, "a file where the folder goes");
     EXPECT_THROW(EnterUserFolder(folder, {"kormivex.cfg", defaults}), UserFolderError);
     EXPECT_EQ(ReadFileBytes(folder), "a file where the folder goes");
+}
+
+struct stat StatusOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Whether a process of `uid` (and its group) can make a file in `folder` and write `file`.
+bool UserCanWrite(uid_t uid, const fs::path& folder, const fs::path& file) {
+    pid_t child = fork();
+    if (child == 0) {
+        bool can = setgid(uid) == 0 && setuid(uid) == 0 &&
+                   mkdir((folder / "made-by-the-user").c_str(), 0700) == 0 &&
+                   access(file.c_str(), W_OK) == 0;
+        _exit(can ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Root with a user's HOME (sudo -E): what it makes in the home is the home's owner's, what it
+// makes in its own folders stays its own.
+TEST_F(EnterUserFolderTest, AsRootWhatItMakesBelongsToTheOwnerOfTheFolderItIsMadeIn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    constexpr uid_t kUser = 65534;  // nobody, and nogroup
+    const fs::path home = dir.path() / "home";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    fs::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), kUser, kUser), 0);
+
+    EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    for (const fs::path& made : {home / ".config", folder, folder / "kormivex.cfg"}) {
+        EXPECT_EQ(StatusOf(made).st_uid, kUser) << made;
+        EXPECT_EQ(StatusOf(made).st_gid, kUser) << made;
+    }
+    EXPECT_TRUE(UserCanWrite(kUser, folder, folder / "kormivex.cfg"));
+
+    // A folder of the user's without the settings: the copy is the user's too.
+    fs::remove(folder / "kormivex.cfg");
+    fs::remove(folder / "made-by-the-user");
+    EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    EXPECT_EQ(StatusOf(folder / "kormivex.cfg").st_uid, kUser);
+
+    // Made in root's own folder: root's.
+    const fs::path rootsOwn = dir.path() / "conf" / "kormivex";
+    EnterUserFolder(rootsOwn, {"kormivex.cfg", defaults});
+    for (const fs::path& made : {rootsOwn.parent_path(), rootsOwn, rootsOwn / "kormivex.cfg"})
+        EXPECT_EQ(StatusOf(made).st_uid, 0u) << made;
 }
 
 // Files may grow to `bytes` at most while it lives; beyond, a write fails with EFBIG (and the

@@ -27,39 +27,55 @@ if (typeof window === "undefined") {
   });
 } else {
   // Resolved true when the page can run threads now; false when it never will here; a reload
-  // under the worker is under way otherwise (and the promise stays pending).
+  // under the worker is under way otherwise (and the promise stays pending). It never fails:
+  // whatever the browser refuses, the page goes on to say what it can do.
   window.kxIsolation = new Promise((resolve) => {
     const reloadedKey = "kx-isolation-reloaded";
-    if (window.crossOriginIsolated) {
-      sessionStorage.removeItem(reloadedKey);
-      resolve(true);
-      return;
+    // The mark of the one reload, in sessionStorage; null where the browser keeps no data for
+    // the site (its cookie setting), which makes reading the property throw.
+    let session = null;
+    try {
+      session = window.sessionStorage;
+    } catch (error) {
+      console.warn("no session storage:", error.message);
     }
-    const container = navigator.serviceWorker;
-    if (!window.isSecureContext || !container || sessionStorage.getItem(reloadedKey)) {
-      sessionStorage.removeItem(reloadedKey);
+    try {
+      if (window.crossOriginIsolated) {
+        session?.removeItem(reloadedKey);
+        resolve(true);
+        return;
+      }
+      const container = navigator.serviceWorker;
+      // Without the mark a reload could not tell itself from a first load (and such a browser
+      // refuses the site a worker anyway).
+      if (!window.isSecureContext || !container || !session || session.getItem(reloadedKey)) {
+        session?.removeItem(reloadedKey);
+        resolve(false);
+        return;
+      }
+      container.register(document.currentScript.src).then(
+        (registration) => {
+          const reload = () => {
+            session.setItem(reloadedKey, "1");
+            window.location.reload();
+          };
+          if (registration.active && container.controller) {
+            // Controlled already, yet not isolated: the worker cannot help here.
+            resolve(false);
+          } else if (registration.active) {
+            reload();
+          } else {
+            const worker = registration.installing || registration.waiting;
+            worker.addEventListener("statechange", () => {
+              if (worker.state === "activated") reload();
+            });
+          }
+        },
+        () => resolve(false),
+      );
+    } catch (error) {
+      console.warn("no isolation:", error.message);
       resolve(false);
-      return;
     }
-    container.register(document.currentScript.src).then(
-      (registration) => {
-        const reload = () => {
-          sessionStorage.setItem(reloadedKey, "1");
-          window.location.reload();
-        };
-        if (registration.active && container.controller) {
-          // Controlled already, yet not isolated: the worker cannot help here.
-          resolve(false);
-        } else if (registration.active) {
-          reload();
-        } else {
-          const worker = registration.installing || registration.waiting;
-          worker.addEventListener("statechange", () => {
-            if (worker.state === "activated") reload();
-          });
-        }
-      },
-      () => resolve(false),
-    );
   });
 }

@@ -1,5 +1,7 @@
 // The page: the start page, or one program on canvas#screen (index.html?run=NAME), and what
 // surrounds it: full screen, the notice when it ends, the settings file's download and upload.
+// Opened as a file, it says it must be served; where the browser keeps no data for the site,
+// the programs run with the settings in memory, and the page says they cannot be kept.
 "use strict";
 
 const programs = ["kormivex", "kxcfg"];
@@ -17,7 +19,17 @@ async function showSettings(where) {
   const block = $("settings");
   where.appendChild(block);
   block.hidden = false;
-  $("settings-download").href = dataUrl(await kxSettingsStore.read());
+  const download = $("settings-download");
+  try {
+    download.href = dataUrl(await kxSettingsStore.read());
+    download.hidden = false;
+  } catch (error) {
+    settingsMessage(`The settings file cannot be read: ${error.message}.`);
+  }
+  // An upload into memory would be lost with the page it was made on.
+  const kept = kxSettingsStore.kept;
+  for (const id of ["settings-kept", "settings-replace"]) $(id).hidden = !kept;
+  for (const id of ["settings-not-kept", "settings-in-memory"]) $(id).hidden = kept;
 }
 
 function settingsMessage(text) {
@@ -54,7 +66,8 @@ function toggleFullscreen() {
 
 const picture = document.createElement("canvas");  // the program's pixels, one for one
 
-function startProgram(name) {
+// Starts program `name` on the settings file's `settings` (null when it could not be read).
+function startProgram(name, settings) {
   const screen = $("screen");
   $("stage").hidden = false;
   $("fullscreen").addEventListener("click", toggleFullscreen);
@@ -75,6 +88,11 @@ function startProgram(name) {
       () => {
         const FS = Module.FS;
         FS.mkdir(kxSettingsStore.folder);
+        if (!kxSettingsStore.kept) {
+          if (settings) FS.writeFile(kxSettingsStore.path, settings);
+          FS.chdir(kxSettingsStore.folder);
+          return;
+        }
         FS.mount(FS.filesystems.IDBFS, {}, kxSettingsStore.folder);
         Module.addRunDependency("settings");
         FS.syncfs(true, (error) => {
@@ -119,9 +137,15 @@ function startProgram(name) {
     },
     kxToggleFullscreen: toggleFullscreen,
     // Stores the files; if the browser refuses, takes back what it had stored, and answers
-    // the program with `refusedError` (its errno for a full disk).
+    // the program with `refusedError` (its errno for a full disk). Where the browser keeps
+    // nothing for the site, the file goes to the page's memory, for the end notice's download.
     kxKeepFiles(answer, refusedError) {
       const FS = Module.FS;
+      if (!kxSettingsStore.kept) {
+        if (FS.analyzePath(kxSettingsStore.path).exists)
+          kxSettingsStore.write(FS.readFile(kxSettingsStore.path));
+        return Module._kx_files_kept(answer, 0);
+      }
       FS.syncfs(false, (error) => {
         if (!error) return Module._kx_files_kept(answer, 0);
         console.warn("settings storage refused the file:", error);
@@ -143,14 +167,35 @@ function startProgram(name) {
 
 $("restart").addEventListener("click", () => window.location.reload());
 
+// Where the programs cannot run, their names on the start page are no links.
+function unlinkPrograms() {
+  for (const name of programs) $("run-" + name).removeAttribute("href");
+}
+
 (async () => {
+  if (window.location.protocol === "file:") {
+    // The browser fetches nothing and runs no threads for a page opened as a file.
+    $("not-served").hidden = false;
+    unlinkPrograms();
+    $("start").hidden = false;
+    return;
+  }
   const name = new URLSearchParams(window.location.search).get("run");
   const runnable = await window.kxIsolation;
   const threads = runnable && typeof SharedArrayBuffer !== "undefined";
-  if (!threads) $("no-threads").hidden = false;
+  if (!threads) {
+    $("no-threads").hidden = false;
+    unlinkPrograms();
+  }
   if (threads && programs.includes(name)) {
-    await kxSettingsStore.read();  // a first visit stores the default before the program reads
-    startProgram(name);
+    // A first visit stores the default before the program reads.
+    let settings = null;
+    try {
+      settings = await kxSettingsStore.read();
+    } catch (error) {
+      console.warn("no settings file:", error);
+    }
+    startProgram(name, settings);
   } else {
     $("start").hidden = false;
     await showSettings($("start"));

@@ -1,7 +1,9 @@
 // kormivex.cfg in the browser's IndexedDB, where the programs' file system (emscripten's IDBFS,
 // mounted at kxSettingsStore.folder) keeps it: one record a file, keyed by its path, holding
 // its bytes, its mode and its time. The page reads and replaces the file here while no program
-// runs; a first visit gets the shipped default.
+// runs; a first visit gets the shipped default. Where the browser keeps no data for the site
+// (its cookie setting blocks it) or IndexedDB fails, the file lives in this page's memory
+// instead, from the shipped default, and `kept` turns false.
 "use strict";
 
 window.kxSettingsStore = (() => {
@@ -46,22 +48,54 @@ window.kxSettingsStore = (() => {
     );
   }
 
-  // Replaces the file with `bytes` (a Uint8Array).
+  let kept = true;
+  let memory = null;  // the file, once it is not kept
+
+  // What `act` (a storage request) gives; undefined, and the file in memory from then on, when
+  // the browser refuses.
+  async function orInMemory(act) {
+    try {
+      return await act();
+    } catch (error) {
+      console.warn("the browser keeps no settings for this site:", error);
+      kept = false;
+    }
+  }
+
+  // Replaces the file with `bytes` (a Uint8Array). A refusal (the quota full) leaves the file
+  // as it was.
   function write(bytes) {
+    if (!kept) {
+      memory = bytes;
+      return Promise.resolve();
+    }
     const record = { timestamp: new Date(), mode: regularFile, contents: bytes };
     return transact("readwrite", (store) => store.put(record, path));
   }
 
   // The file's bytes; the shipped default, stored first, when there is none yet.
   async function read() {
-    const record = await transact("readonly", (store) => store.get(path));
-    if (record) return new Uint8Array(record.contents);
+    if (kept) {
+      const record = await orInMemory(() => transact("readonly", (store) => store.get(path)));
+      if (record) return new Uint8Array(record.contents);
+    }
+    if (memory) return memory;
     const response = await fetch("kormivex.cfg");
     if (!response.ok) throw new Error("the default settings file is missing from the site");
     const bytes = new Uint8Array(await response.arrayBuffer());
-    await write(bytes);
+    await orInMemory(() => write(bytes));
+    if (!kept) memory = bytes;
     return bytes;
   }
 
-  return { folder, read, write };
+  return {
+    folder,
+    path,
+    read,
+    write,
+    // Whether the file is kept across visits; known once `read` has answered.
+    get kept() {
+      return kept;
+    },
+  };
 })();

@@ -31,7 +31,8 @@ int WebMachine::KeepFiles() {
     StoreAnswer answer;
     // The storage is the page thread's: it stores the files and, if the browser refuses them,
     // takes back what was stored before, so the program's view and the storage agree; a
-    // refusal (the quota full, storage denied) is a full disk to the program.
+    // refusal (the quota full, storage denied) is a full disk to the program. Where the browser
+    // keeps no data for the site, the page holds the files in its memory and answers at once.
     MAIN_THREAD_ASYNC_EM_ASM({ Module.kxKeepFiles($0, $1); }, &answer, ENOSPC);
     std::unique_lock lock(answer.mutex);
     answer.arrived.wait(lock, [&] { return answer.error.has_value(); });

@@ -61,6 +61,29 @@ check "the recording's header: the per-user settings" \
 check "still only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
 rm -f "$here/game.keys"
 
+# Root started with a user's HOME (sudo -E keeps it): the folders and the settings it makes in
+# the home are the home owner's, who then starts from the menu and saves there as before.
+if [ "$(id -u)" -eq 0 ]; then
+    user=65534  # nobody, and nogroup
+    as_user="setpriv --reuid=$user --regid=$user --clear-groups"
+    chmod 755 "$INSTALL_TMP"
+    user_home=$INSTALL_TMP/user-home
+    mkdir "$user_home" && chown $user:$user "$user_home"
+    user_folder=$user_home/.config/kormivex
+    check "root with the user's HOME: status with no display" 1 \
+        "$(home=$user_home run_without_display $game_command)"
+    check "root with the user's HOME: what it made is the user's" \
+        "$user:$user $user:$user $user:$user" \
+        "$(stat -c %u:%g "$user_home/.config" "$user_folder" "$user_folder/kormivex.cfg" 2>&1 | tr '\n' ' ' | sed 's/ $//')"
+    check "then the user from the menu: only the window was missing" \
+        "1 kormivex: cannot open a window:" \
+        "$(home=$user_home run_without_display $as_user $game_command) $(grep -o '^kormivex: cannot open a window:' "$INSTALL_TMP/err.txt")"
+    check "then the user can change the settings" ok \
+        "$($as_user sh -c 'printf ega >"$1" && mkdir "$2"' - "$user_folder/kormivex.cfg" "$user_folder/own" 2>&1 && echo ok)"
+else
+    echo "skipped: root's start with a user's HOME (needs root)"
+fi
+
 # The window needs Xvfb, whose absence skips the test: a failure so far is reported first.
 [ "$INSTALL_FAILURES" -eq 0 ] || { finish; exit; }
 

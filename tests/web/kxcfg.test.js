@@ -97,6 +97,52 @@ test("kxcfg: a save the browser's storage refuses keeps the old settings and end
     assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), shipped);
   }));
 
+// Where the browser keeps no data for the site, each way it can refuse: its cookie setting
+// blocks site data (sessionStorage and IndexedDB throw or fail), or IndexedDB alone fails.
+const withoutStorage = [
+  { what: "site data blocked", options: { siteData: false } },
+  {
+    what: "IndexedDB failing",
+    options: {},
+    beforeScripts: () => {
+      IDBFactory.prototype.open = () => {
+        throw new DOMException("The database is broken.", "UnknownError");
+      };
+    },
+  },
+];
+
+test("kxcfg: where the browser keeps no data, the start page says so and a save lasts in memory", async () => {
+  const shipped = fs.readFileSync(path.join(__dirname, "../../data/kormivex.cfg"));
+  const visible = (page, id) => page.$eval("#" + id, (e) => e.getClientRects().length > 0);
+  for (const { what, options, beforeScripts } of withoutStorage)
+    await lib.withBrowser(options, async ({ server, browser }) => {
+      const start = await lib.openPage(browser, server.url, beforeScripts);
+      await start.waitForSelector("#start:not([hidden]) #settings-download[href^='data:']");
+      assert.deepEqual(Buffer.from(await lib.downloadedSettings(start)), shipped, what);
+      assert.match(await start.$eval("#settings-not-kept", (e) => e.textContent),
+        /settings cannot be kept/, what);
+      for (const id of ["settings-not-kept", "settings-in-memory", "run-kxcfg"])
+        assert.equal(await visible(start, id), true, `${what}: #${id} shows`);
+      // An upload would be lost as soon as a program starts: none is offered.
+      assert.equal(await visible(start, "settings-upload"), false, what);
+      assert.deepEqual(start.errors, [], what);
+
+      const page = await lib.openPage(browser, server.url + "index.html?run=kxcfg", beforeScripts);
+      await promptShown(page);
+      await page.click("#screen");
+      await answer(page, "5", [press("1"), press("Enter")]);  // graphics mode 1 (ega)
+      await page.keyboard.press("0");
+      await answerEchoed(page);
+      await page.keyboard.press("Enter");
+      assert.equal(await lib.endedText(page), "The program ended with status 0.", what);
+      const saved = Buffer.from(shipped.toString("latin1").replace(/^vga/, "ega"), "latin1");
+      assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), saved, what);
+      assert.equal(await visible(page, "settings-not-kept"), true, what);
+      assert.deepEqual(page.errors, [], what);
+    });
+});
+
 test("kxcfg: a first visit's start page offers the shipped settings", () =>
   lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url);

@@ -31,9 +31,17 @@ function serve({ plain = false } = {}) {
   });
 }
 
-// A fresh browser with a profile of its own (so its storage starts empty).
-async function launch() {
+// A fresh browser with a profile of its own (so its storage starts empty). With `siteData`
+// false its cookie setting blocks every site's data, as a user can set it: sessionStorage and
+// IndexedDB refuse the page.
+async function launch({ siteData = true } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kx-chromium-"));
+  if (!siteData) {
+    fs.mkdirSync(path.join(profile, "Default"));
+    const block = 2;  // the content setting's value for "blocked"
+    fs.writeFileSync(path.join(profile, "Default/Preferences"),
+      JSON.stringify({ profile: { default_content_setting_values: { cookies: block } } }));
+  }
   const args = ["--window-size=1280,1024", "--disable-gpu", "--mute-audio"];
   // Chromium's sandbox cannot start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -52,12 +60,12 @@ async function launch() {
   return { browser, close };
 }
 
-// Runs `use({ server, browser })` with the site served (see `serve` for `options`) and a fresh
-// browser, and stops both however it ends.
+// Runs `use({ server, browser })` with the site served and a fresh browser (see `serve` and
+// `launch` for `options`), and stops both however it ends.
 async function withBrowser(options, use) {
   const server = await serve(options);
   try {
-    const { browser, close } = await launch();
+    const { browser, close } = await launch(options);
     try {
       return await use({ server, browser });
     } finally {
@@ -68,10 +76,17 @@ async function withBrowser(options, use) {
   }
 }
 
-async function openPage(browser, url) {
+// A new page at `url`; each uncaught error of its scripts is logged and kept in page.errors.
+// `beforeScripts`, if given, runs in the page before any script of its own.
+async function openPage(browser, url, beforeScripts) {
   const page = await browser.newPage();
   page.setDefaultTimeout(patience);
-  page.on("pageerror", (error) => console.error("page error:", error.message));
+  page.errors = [];
+  page.on("pageerror", (error) => {
+    console.error("page error:", error.message);
+    page.errors.push(error.message);
+  });
+  if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   await page.goto(url);
   return page;
 }
@@ -186,5 +201,5 @@ async function endedText(page) {
 module.exports = {
   serve, launch, withBrowser, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
   endedText,
-  patience,
+  patience, site,
 };

@@ -1,9 +1,12 @@
 // The site from a plain static server that sends no isolation headers: the page's service
-// worker isolates it (one reload) and the program runs.
+// worker isolates it (one reload) and the program runs. Where it cannot be isolated, or is
+// opened as a file, the page says so and offers nothing that cannot work.
 "use strict";
 
 const assert = require("node:assert/strict");
+const path = require("node:path");
 const { test } = require("node:test");
+const { pathToFileURL } = require("node:url");
 const lib = require("./lib.js");
 
 test("the site runs from a static server without the isolation headers", () =>
@@ -28,4 +31,26 @@ test("where the page cannot be isolated, it says so instead of a blank canvas", 
     assert.match(await page.$eval("#no-threads", (e) => e.textContent), /cannot run the programs/);
     assert.equal(await page.evaluate(() => crossOriginIsolated), false);
     assert.equal(await page.$eval("#stage", (e) => e.hidden), true);
+    // The start page's program names lead nowhere here: no links.
+    assert.deepEqual(await page.$$eval("#start .programs a[href]", (links) => links.map((a) => a.id)), []);
   }));
+
+test("opened as a file, the page says it must be served and shows no dead controls", async () => {
+  const { browser, close } = await lib.launch();
+  try {
+    for (const query of ["", "?run=kxcfg"]) {
+      const file = pathToFileURL(path.resolve(lib.site, "index.html")).href;
+      const page = await lib.openPage(browser, file + query);
+      await page.waitForSelector("#not-served:not([hidden])");
+      assert.match(await page.$eval("#not-served", (e) => e.textContent), /must be served/);
+      assert.equal(await page.$eval("#start", (e) => e.hidden), false, "the start page shows");
+      const controls = await page.$$eval("a[href], input, button", (elements) =>
+        elements.filter((e) => e.getClientRects().length > 0).map((e) => e.outerHTML));
+      assert.deepEqual(controls, [], query);
+      assert.equal(await page.$eval("#stage", (e) => e.hidden), true);
+      assert.deepEqual(page.errors, [], query);
+    }
+  } finally {
+    await close();
+  }
+});
