@@ -38,16 +38,27 @@ build: configure
 
 # Every C++ file of the tree, as the tree's own .clang-format lays it out.
 CXX_FILES = git -C "$(ROOT)" ls-files -z '*.cpp' '*.h'
+# Every shell script of the tree (scripts/ holds one Python script too).
+SHELL_SCRIPTS = git -C "$(ROOT)" ls-files -z -- '*.sh' 'scripts/*' .ci/run ':!*.py'
 
 format:
 	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format -i
 
-# The layout checked (no file differs from what make format gives) and a build with every
-# warning an error.
+# The layout checked (no file differs from what make format gives); shellcheck's warnings and
+# errors (.shellcheckrc) in every shell script; a build with every compiler warning an error;
+# then clang-tidy's naming and bugprone checks (.clang-tidy) on every C++ file of the tree that
+# this build compiles (its compile_commands.json; the page's sources need emscripten, and the
+# sources the build generates are not the tree's), $(JOBS) at a time. clang-tidy's own log is
+# $(LINT_BUILD)/clang-tidy.log; only its findings are shown.
 lint: deps
 	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format --dry-run --Werror
+	@cd "$(ROOT)" && $(SHELL_SCRIPTS) | xargs -0 shellcheck --severity=warning
 	@cmake -S "$(ROOT)" -B "$(LINT_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON >/dev/null
 	@cmake --build "$(LINT_BUILD)" -j $(JOBS)
+	@run-clang-tidy -p "$(LINT_BUILD)" -j $(JOBS) -quiet '^(?!$(abspath $(LINT_BUILD))/)$(ROOT)' \
+	  >"$(LINT_BUILD)/clang-tidy.log" 2>&1; status=$$?; \
+	  grep -v -e '^clang-tidy' -e ' warnings\? generated\.$$' "$(LINT_BUILD)/clang-tidy.log"; \
+	  exit $$status
 
 # The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the

@@ -90,14 +90,14 @@ class PaceMachine : public Machine {
 
 // The game's start-up as the program runs it (speed test, player count), then one round;
 // speedCount is kept for the report.
-int32_t g_speedCount = 0;
+int32_t speedCount = 0;
 
 void PaceBody(Dos& dos) {
     Graph graph(dos);
     Game game(dos, graph);
     game.settings.modeName = "vga";
     CalibrateSpeed(game);
-    g_speedCount = game.speedCount;
+    speedCount = game.speedCount;
     dos.ClrScr();
     AskPlayerCount(game);
     RunRound(game);
@@ -105,7 +105,7 @@ void PaceBody(Dos& dos) {
 
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * (values.size() - 1))];
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 }  // namespace
@@ -144,12 +144,12 @@ int main(int argc, char** argv) {
         double median = Percentile(periods, 0.5);
         // The speed test counted 3 * speedCount passes in TestSeconds(); a frame waits
         // 2 * speedCount delay passes.
-        double speedPassNs = 1e9 * machine.TestSeconds() / (3.0 * g_speedCount);
-        double delayPassNs = 1e6 * median / (2.0 * g_speedCount);
+        double speedPassNs = 1e9 * machine.TestSeconds() / (3.0 * speedCount);
+        double delayPassNs = 1e6 * median / (2.0 * speedCount);
         std::printf(
             "| %s | %d | %.2f s | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f "
             "|\n",
-            condition.c_str(), players, machine.StartPhase(), machine.TestSeconds(), g_speedCount,
+            condition.c_str(), players, machine.StartPhase(), machine.TestSeconds(), speedCount,
             periods.size(), median, Percentile(periods, 0.1), Percentile(periods, 0.9),
             1000.0 / median, speedPassNs, delayPassNs, speedPassNs / delayPassNs);
         std::fflush(stdout);

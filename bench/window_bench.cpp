@@ -30,8 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kTitle = "window_bench";
 
-double g_secondsPerMode = 3;
-int g_keys = 200;
+double secondsPerMode = 3;
+int keyCount = 200;
 // How long a key may take to reach the program before the measurement is given up: far beyond
 // any latency worth measuring, so only a window that never gets the keys meets it.
 constexpr auto kKeyTimeout = std::chrono::seconds(2);
@@ -40,7 +40,7 @@ constexpr int kFailedStatus = 1;
 // Keeps the window's picture changing for a while: the text screen is written to, or a
 // framebuffer of the given size gets a moving bar.
 void ChangeScreen(Dos& dos, int width, int height, double seconds) {
-    Video& video = dos.machine().video;
+    Video& video = dos.GetMachine().video;
     if (width > 0) {
         auto lock = video.Lock();
         Framebuffer& fb = video.graphics;
@@ -98,7 +98,9 @@ struct Latencies {
     void Print(const char* what) {
         if (us.empty()) return;
         std::sort(us.begin(), us.end());
-        auto at = [&](double q) { return us[static_cast<size_t>(q * (us.size() - 1))]; };
+        auto at = [&](double q) {
+            return us[static_cast<size_t>(q * static_cast<double>(us.size() - 1))];
+        };
         std::printf(
             "key latency, %s: %zu keys, median %.0f us, 90%% %.0f us, max %.0f us, min %.0f us\n",
             what, us.size(), at(0.5), at(0.9), us.back(), us.front());
@@ -123,8 +125,8 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
     Window window = FindWindow(display, DefaultRootWindow(display), kTitle);
     if (window) XSetInputFocus(display, window, RevertToParent, CurrentTime);
     const unsigned keycode = XKeysymToKeycode(display, XK_a);
-    Keyboard& keyboard = dos.machine().keyboard;
-    Video& video = dos.machine().video;
+    Keyboard& keyboard = dos.GetMachine().keyboard;
+    Video& video = dos.GetMachine().video;
     if (busy) {
         auto lock = video.Lock();
         video.graphics.width = 800;
@@ -133,7 +135,7 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
         video.graphicsShown = true;
         ++video.changes;
     }
-    for (int i = 0, column = 0; i < g_keys; ++i) {
+    for (int i = 0, column = 0; i < keyCount; ++i) {
         const auto sent = Clock::now();
         fake(display, keycode, True, CurrentTime);
         XFlush(display);
@@ -147,7 +149,7 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
                 std::fprintf(
                     stderr,
                     "window_bench: key %d of %d did not reach the program within %lld s%s\n", i + 1,
-                    g_keys, static_cast<long long>(kKeyTimeout.count()),
+                    keyCount, static_cast<long long>(kKeyTimeout.count()),
                     window ? "" : " (no window titled window_bench to focus)");
                 dos.Exit(kFailedStatus);
             }
@@ -175,10 +177,10 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
 }
 
 void Bench(Dos& dos) {
-    ChangeScreen(dos, 0, 0, g_secondsPerMode);
-    ChangeScreen(dos, 640, 350, g_secondsPerMode);
-    ChangeScreen(dos, 640, 480, g_secondsPerMode);
-    ChangeScreen(dos, 800, 600, g_secondsPerMode);
+    ChangeScreen(dos, 0, 0, secondsPerMode);
+    ChangeScreen(dos, 640, 350, secondsPerMode);
+    ChangeScreen(dos, 640, 480, secondsPerMode);
+    ChangeScreen(dos, 800, 600, secondsPerMode);
     Latencies idle, busy;
     MeasureKeys(dos, false, idle);
     MeasureKeys(dos, true, busy);
@@ -190,8 +192,8 @@ void Bench(Dos& dos) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) g_secondsPerMode = std::atof(argv[1]);
-    if (argc > 2) g_keys = std::atoi(argv[2]);
+    if (argc > 1) secondsPerMode = std::atof(argv[1]);
+    if (argc > 2) keyCount = std::atoi(argv[2]);
     setenv("KX_SDL_STATS", "1", 1);
     return RunInWindow(kTitle, ProgramOnMachine(Bench));
 }

@@ -18,7 +18,7 @@ class Dos {
     // report goes to `standardOutput`.
     Dos(Machine& machine, std::ostream& standardOutput);
 
-    Machine& machine() { return machine_; }
+    Machine& GetMachine() { return machine_; }
 
     void ClrScr();
     void Write(std::string_view text);

@@ -43,7 +43,7 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     void Take(int fd) { fd_ = fd; }
     // Closes now, for the error close reports; 0 or errno.
     int Close() {
@@ -144,7 +144,7 @@ int CreateTemporary(const std::string& path, TemporaryFile& temporary) {
 // Gives an unnamed temporary file a name of its own beside the file. 0 or errno.
 int NameTemporary(const std::string& path, TemporaryFile& temporary) {
     if (!temporary.name.empty()) return 0;
-    const std::string open = "/proc/self/fd/" + std::to_string(temporary.fd.get());
+    const std::string open = "/proc/self/fd/" + std::to_string(temporary.fd.Get());
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string name = TemporaryPrefix(path) + RandomLetters();
         if (linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -170,7 +170,7 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int SyncAndClose(Descriptor& fd) {
-    if (fsync(fd.get()) != 0) return errno;
+    if (fsync(fd.Get()) != 0) return errno;
     return fd.Close();
 }
 
@@ -207,7 +207,7 @@ bool ReplaceByRename(const std::string& path, std::string_view bytes, const stru
         failUnlessInPlace(error);
         return false;
     }
-    const int fd = temporary.fd.get();
+    const int fd = temporary.fd.Get();
     if (old && !TakeOwner(fd, *old, fail)) return false;
     // After the owner: a change of owner clears the set-user and set-group bits.
     if (fchmod(fd, old ? old->st_mode & 07777 : NewFileMode()) != 0) fail(errno);
@@ -227,7 +227,7 @@ bool ReplaceByRename(const std::string& path, std::string_view bytes, const stru
     temporary.name.clear();
 
     // Make the rename itself durable.
-    if (folder.get() >= 0) fsync(folder.get());
+    if (folder.Get() >= 0) fsync(folder.Get());
     return true;
 }
 
@@ -246,12 +246,12 @@ bool IsTemporaryName(const std::string& path, std::string_view entry) {
 // removed.
 Descriptor TakeTurnInFolder(const std::string& path) {
     Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return folder;
+    if (folder.Get() < 0) return folder;
     int locked;
-    do locked = flock(folder.get(), LOCK_EX);
+    do locked = flock(folder.Get(), LOCK_EX);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) return folder;
-    const int listing = dup(folder.get());
+    const int listing = dup(folder.Get());
     DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!entries) {
         if (listing >= 0) close(listing);
@@ -260,9 +260,9 @@ Descriptor TakeTurnInFolder(const std::string& path) {
     while (const dirent* entry = readdir(entries)) {
         struct stat info;
         if (IsTemporaryName(path, entry->d_name) &&
-            fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            fstatat(folder.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode))
-            unlinkat(folder.get(), entry->d_name, 0);
+            unlinkat(folder.Get(), entry->d_name, 0);
     }
     closedir(entries);
     return folder;
@@ -272,8 +272,8 @@ Descriptor TakeTurnInFolder(const std::string& path) {
 // leaves it empty or incomplete.
 void RewriteInPlace(const std::string& path, std::string_view bytes, const Failure& fail) {
     Descriptor fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) fail(errno);
-    if (int error = WriteAll(fd.get(), bytes)) fail(error);
+    if (fd.Get() < 0) fail(errno);
+    if (int error = WriteAll(fd.Get(), bytes)) fail(error);
     if (int error = SyncAndClose(fd)) fail(error);
 }
 
@@ -296,5 +296,5 @@ void ReplaceFile(const char* name, std::string_view bytes, Dos& dos, std::string
     if (otherNames || !ReplaceByRename(path, bytes, exists ? &old : nullptr, folder, fail))
         RewriteInPlace(path, bytes, fail);
     // A machine that keeps its files elsewhere (the web page's browser storage) stores it now.
-    if (int error = dos.machine().KeepFiles()) fail(error);
+    if (int error = dos.GetMachine().KeepFiles()) fail(error);
 }

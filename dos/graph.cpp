@@ -71,9 +71,9 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view /*path*/)
     } else {
         return;
     }
-    if (!dos_.machine().CanShowGraphics()) return;
+    if (!dos_.GetMachine().CanShowGraphics()) return;
 
-    Machine& machine = dos_.machine();
+    Machine& machine = dos_.GetMachine();
     {
         auto lock = machine.video.Lock();
         Framebuffer& picture = machine.video.graphics;
@@ -98,7 +98,7 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view /*path*/)
 
 void Graph::CloseGraph() {
     if (!open_) return;
-    Machine& machine = dos_.machine();
+    Machine& machine = dos_.GetMachine();
     machine.GraphicsClosing();
     open_ = false;
     auto lock = machine.video.Lock();
@@ -118,7 +118,7 @@ void Graph::RequireGraphics() {
 }
 
 void Graph::PutPixel(int x, int y) {
-    Framebuffer& picture = dos_.machine().video.graphics;
+    Framebuffer& picture = dos_.GetMachine().video.graphics;
     if (picture.Contains(x, y)) picture.At(x, y) = static_cast<uint8_t>(color_);
 }
 
@@ -144,21 +144,21 @@ void Graph::DrawLine(int x1, int y1, int x2, int y2) {
 
 void Graph::Line(int x1, int y1, int x2, int y2) {
     RequireGraphics();
-    auto lock = dos_.machine().video.Lock();
+    auto lock = dos_.GetMachine().video.Lock();
     DrawLine(x1, y1, x2, y2);
-    ++dos_.machine().video.changes;
+    ++dos_.GetMachine().video.changes;
 }
 
 int Graph::GetPixel(int x, int y) {
     RequireGraphics();
-    auto lock = dos_.machine().video.Lock();
-    const Framebuffer& picture = dos_.machine().video.graphics;
+    auto lock = dos_.GetMachine().video.Lock();
+    const Framebuffer& picture = dos_.GetMachine().video.graphics;
     return picture.Contains(x, y) ? picture.At(x, y) : picture.maxColor;
 }
 
 void Graph::SetColor(int color) {
     RequireGraphics();
-    color_ = std::clamp(color, 0, dos_.machine().video.graphics.maxColor);
+    color_ = std::clamp(color, 0, dos_.GetMachine().video.graphics.maxColor);
 }
 
 void Graph::SetTextStyle(int font, int /*direction*/, int size) {
@@ -191,7 +191,7 @@ void Graph::DrawBitmapText(int x, int y, std::string_view text, int size) {
 
 void Graph::OutTextXY(int x, int y, std::string_view text) {
     RequireGraphics();
-    auto lock = dos_.machine().video.Lock();
+    auto lock = dos_.GetMachine().video.Lock();
     if (font_ == kSmallFont) {
         fonts::ForEachStroke(text, textSize_, [&](int x1, int y1, int x2, int y2) {
             DrawLine(x + x1, y + y1, x + x2, y + y2);
@@ -199,5 +199,5 @@ void Graph::OutTextXY(int x, int y, std::string_view text) {
     } else {
         DrawBitmapText(x, y, text, textSize_);
     }
-    ++dos_.machine().video.changes;
+    ++dos_.GetMachine().video.changes;
 }

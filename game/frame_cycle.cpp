@@ -15,7 +15,7 @@ void BusyDelay(Game& game) {
     volatile int16_t& step = game.step;
     int32_t pass = 1;
     for (; pass <= count; ++pass) step = step;
-    game.dos.machine().BusyPassesDone(pass - 1);
+    game.dos.GetMachine().BusyPassesDone(pass - 1);
 }
 
 }  // namespace
@@ -47,10 +47,10 @@ void RunFrame(Game& game) {
         if (game.alive[p] != 1) continue;
         // clang-format off
         switch (game.dir[p]) {
-            case Up: game.y[p] -= game.step; break;
-            case Right: game.x[p] += game.step; break;
-            case Down: game.y[p] += game.step; break;
-            case Left: game.x[p] -= game.step; break;
+            case Up: game.y[p] = static_cast<int16_t>(game.y[p] - game.step); break;
+            case Right: game.x[p] = static_cast<int16_t>(game.x[p] + game.step); break;
+            case Down: game.y[p] = static_cast<int16_t>(game.y[p] + game.step); break;
+            case Left: game.x[p] = static_cast<int16_t>(game.x[p] - game.step); break;
         }
         // clang-format on
     }

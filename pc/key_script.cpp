@@ -37,7 +37,7 @@ std::string Shown(std::string_view token) {
 ScriptItem Key(uint8_t ch, uint8_t scan = 0) { return {ScriptItem::Kind::Key, {ch, scan}, 0}; }
 
 const std::map<std::string_view, ScriptItem>& NamedKeys() {
-    static const std::map<std::string_view, ScriptItem> names = [] {
+    static const std::map<std::string_view, ScriptItem> kNames = [] {
         // clang-format off
         std::map<std::string_view, ScriptItem> m = {
             {"enter", Key(13)},        {"esc", Key(27)},         {"space", Key(32)},
@@ -46,12 +46,12 @@ const std::map<std::string_view, ScriptItem>& NamedKeys() {
             {"break", {ScriptItem::Kind::Break, {}, 0}},
         };
         // clang-format on
-        static const char* const functionKeys[] = {"f1", "f2", "f3", "f4", "f5",
-                                                   "f6", "f7", "f8", "f9", "f10"};
-        for (int i = 0; i < 10; ++i) m[functionKeys[i]] = Key(0, static_cast<uint8_t>(59 + i));
+        static const char* const kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5",
+                                                    "f6", "f7", "f8", "f9", "f10"};
+        for (int i = 0; i < 10; ++i) m[kFunctionKeys[i]] = Key(0, static_cast<uint8_t>(59 + i));
         return m;
     }();
-    return names;
+    return kNames;
 }
 
 }  // namespace

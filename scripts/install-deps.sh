@@ -19,7 +19,7 @@ play_packages=(
 )
 dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
-  pkg-config clang-format git
+  pkg-config clang-format clang-tidy shellcheck git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   clang libclang-rt-14-dev

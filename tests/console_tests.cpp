@@ -23,75 +23,75 @@ std::string RowText(const TextScreen& screen, int row) {
 
 class Console : public ::testing::Test {
   protected:
-    const TextScreen& screen() const { return machine.video.text; }
+    const TextScreen& Screen() const { return machine_.video.text; }
 
-    TypeAheadMachine machine;
-    std::ostringstream standardOutput;
-    Dos dos{machine, standardOutput};
+    TypeAheadMachine machine_;
+    std::ostringstream standardOutput_;
+    Dos dos_{machine_, standardOutput_};
 };
 
 TEST_F(Console, StartsAsABlankEightyByTwentyFiveScreenInLightGrey) {
-    dos.Write("x");
-    EXPECT_EQ(screen().At(0, 0), (TextCell{'x', 7}));
-    EXPECT_EQ(screen().At(24, 79), (TextCell{' ', 7}));
+    dos_.Write("x");
+    EXPECT_EQ(Screen().At(0, 0), (TextCell{'x', 7}));
+    EXPECT_EQ(Screen().At(24, 79), (TextCell{' ', 7}));
 }
 
 TEST_F(Console, ClrScrBlanksTheScreenAndHomesTheCursor) {
-    for (int i = 0; i < 30; ++i) dos.WriteLn("line ", i);
-    dos.Write("tail");
-    dos.ClrScr();
+    for (int i = 0; i < 30; ++i) dos_.WriteLn("line ", i);
+    dos_.Write("tail");
+    dos_.ClrScr();
     for (int row = 0; row < TextScreen::kRows; ++row)
         for (int column = 0; column < TextScreen::kColumns; ++column)
-            ASSERT_EQ(screen().At(row, column), (TextCell{' ', 7})) << row << "," << column;
-    EXPECT_EQ(screen().CursorRow(), 0);
-    EXPECT_EQ(screen().CursorColumn(), 0);
-    dos.Write("A");
-    EXPECT_EQ(screen().At(0, 0).ch, 'A');
+            ASSERT_EQ(Screen().At(row, column), (TextCell{' ', 7})) << row << "," << column;
+    EXPECT_EQ(Screen().CursorRow(), 0);
+    EXPECT_EQ(Screen().CursorColumn(), 0);
+    dos_.Write("A");
+    EXPECT_EQ(Screen().At(0, 0).ch, 'A');
 }
 
 TEST_F(Console, LineEndIsCarriageReturnAndLineFeed) {
-    dos.WriteLn("ab", "cd");
-    EXPECT_EQ(RowText(screen(), 0), "abcd");
-    EXPECT_EQ(screen().CursorRow(), 1);
-    EXPECT_EQ(screen().CursorColumn(), 0);
+    dos_.WriteLn("ab", "cd");
+    EXPECT_EQ(RowText(Screen(), 0), "abcd");
+    EXPECT_EQ(Screen().CursorRow(), 1);
+    EXPECT_EQ(Screen().CursorColumn(), 0);
 
-    dos.Write("xyz\r");  // CR alone goes back to the start of the line
-    dos.Write("Q");
-    EXPECT_EQ(RowText(screen(), 1), "Qyz");
-    dos.Write("\n");  // LF alone goes down, keeping the column
-    EXPECT_EQ(screen().CursorRow(), 2);
-    EXPECT_EQ(screen().CursorColumn(), 1);
+    dos_.Write("xyz\r");  // CR alone goes back to the start of the line
+    dos_.Write("Q");
+    EXPECT_EQ(RowText(Screen(), 1), "Qyz");
+    dos_.Write("\n");  // LF alone goes down, keeping the column
+    EXPECT_EQ(Screen().CursorRow(), 2);
+    EXPECT_EQ(Screen().CursorColumn(), 1);
 }
 
 TEST_F(Console, WritesWrapAtColumnEighty) {
-    dos.Write(std::string(79, '-'));
-    EXPECT_EQ(screen().CursorColumn(), 79);
-    dos.Write("+*");
-    EXPECT_EQ(screen().At(0, 79).ch, '+');
-    EXPECT_EQ(screen().At(1, 0).ch, '*');
-    EXPECT_EQ(screen().CursorRow(), 1);
-    EXPECT_EQ(screen().CursorColumn(), 1);
+    dos_.Write(std::string(79, '-'));
+    EXPECT_EQ(Screen().CursorColumn(), 79);
+    dos_.Write("+*");
+    EXPECT_EQ(Screen().At(0, 79).ch, '+');
+    EXPECT_EQ(Screen().At(1, 0).ch, '*');
+    EXPECT_EQ(Screen().CursorRow(), 1);
+    EXPECT_EQ(Screen().CursorColumn(), 1);
 }
 
 TEST_F(Console, TheScreenScrollsAtTheBottom) {
-    for (int i = 1; i <= 26; ++i) dos.WriteLn("L", i);
+    for (int i = 1; i <= 26; ++i) dos_.WriteLn("L", i);
     // Lines 1 and 2 have gone off the top; the last row is the blank one the cursor is on.
-    EXPECT_EQ(RowText(screen(), 0), "L3");
-    EXPECT_EQ(RowText(screen(), 23), "L26");
-    EXPECT_EQ(RowText(screen(), 24), "");
-    EXPECT_EQ(screen().CursorRow(), 24);
-    EXPECT_EQ(screen().At(24, 0), (TextCell{' ', 7}));
+    EXPECT_EQ(RowText(Screen(), 0), "L3");
+    EXPECT_EQ(RowText(Screen(), 23), "L26");
+    EXPECT_EQ(RowText(Screen(), 24), "");
+    EXPECT_EQ(Screen().CursorRow(), 24);
+    EXPECT_EQ(Screen().At(24, 0), (TextCell{' ', 7}));
 }
 
 TEST_F(Console, FillingTheLastRowScrollsTheScreen) {
-    dos.Write("top");
-    for (int i = 0; i < 24; ++i) dos.WriteLn();
-    dos.Write(std::string(80, '#'));
-    EXPECT_EQ(RowText(screen(), 23), std::string(80, '#'));
-    EXPECT_EQ(RowText(screen(), 24), "");
-    EXPECT_EQ(RowText(screen(), 0), "");  // "top" went off the screen
-    EXPECT_EQ(screen().CursorRow(), 24);
-    EXPECT_EQ(screen().CursorColumn(), 0);
+    dos_.Write("top");
+    for (int i = 0; i < 24; ++i) dos_.WriteLn();
+    dos_.Write(std::string(80, '#'));
+    EXPECT_EQ(RowText(Screen(), 23), std::string(80, '#'));
+    EXPECT_EQ(RowText(Screen(), 24), "");
+    EXPECT_EQ(RowText(Screen(), 0), "");  // "top" went off the screen
+    EXPECT_EQ(Screen().CursorRow(), 24);
+    EXPECT_EQ(Screen().CursorColumn(), 0);
 }
 
 TEST_F(Console, IntegersAreWrittenInDecimalWithAMinusWhenNegative) {
@@ -111,21 +111,21 @@ TEST_F(Console, IntegersAreWrittenInDecimalWithAMinusWhenNegative) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dos.ClrScr();
-        c.write(dos);
-        EXPECT_EQ(RowText(screen(), 0), c.shown);
-        EXPECT_EQ(screen().CursorColumn(), static_cast<int>(std::string(c.shown).size()));
+        dos_.ClrScr();
+        c.write(dos_);
+        EXPECT_EQ(RowText(Screen(), 0), c.shown);
+        EXPECT_EQ(Screen().CursorColumn(), static_cast<int>(std::string(c.shown).size()));
     }
 }
 
 TEST_F(Console, WriteCharShowsTheGlyphOfAnyByte) {
-    dos.WriteChar(0x84);  // ä
-    dos.WriteChar('A');
-    dos.WriteChar(1);  // a control byte without a meaning of its own shows its glyph
-    EXPECT_EQ(screen().At(0, 0).ch, 0x84);
-    EXPECT_EQ(screen().At(0, 1).ch, 'A');
-    EXPECT_EQ(screen().At(0, 2).ch, 1);
-    EXPECT_EQ(screen().CursorColumn(), 3);
+    dos_.WriteChar(0x84);  // ä
+    dos_.WriteChar('A');
+    dos_.WriteChar(1);  // a control byte without a meaning of its own shows its glyph
+    EXPECT_EQ(Screen().At(0, 0).ch, 0x84);
+    EXPECT_EQ(Screen().At(0, 1).ch, 'A');
+    EXPECT_EQ(Screen().At(0, 2).ch, 1);
+    EXPECT_EQ(Screen().CursorColumn(), 3);
 }
 
 // "Runtime error " + the number in three digits + " at " + a location + "." on standard

@@ -75,44 +75,44 @@ class Kxcfg : public ::testing::Test {
   protected:
     HeadlessRun Run(std::string_view script) {
         HeadlessRun run = RunHeadless(KxcfgMain, script);
-        records = ParseScreenRecords(run.screens);
+        records_ = ParseScreenRecords(run.screens);
         return run;
     }
     void GivenFile(std::string_view bytes) { WriteFileBytes(kSettingsFileName, bytes); }
     std::optional<std::string> File() const { return ReadFileBytes(kSettingsFileName); }
 
-    TempDirGuard dir;
-    std::vector<RecordedScreen> records;
+    TempDirGuard dir_;
+    std::vector<RecordedScreen> records_;
 };
 
 TEST_F(Kxcfg, WithoutASettingsFileShowsTheMissingFileScreenAndWaits) {
     HeadlessRun run = Run("wait 1 '9' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].heading, Heading(1, "wait", 5, 1));
-    EXPECT_EQ(records[0].rows, Screen(kMissingFileScreen));
+    ASSERT_EQ(records_.size(), 2u);
+    EXPECT_EQ(records_[0].heading, Heading(1, "wait", 5, 1));
+    EXPECT_EQ(records_[0].rows, Screen(kMissingFileScreen));
     // The key that ended the wait was left for the menu's answer.
-    EXPECT_EQ(records[1].heading, Heading(2, "exit 0", 18, 1));
-    EXPECT_EQ(records[1].rows, Screen(kMenu, {std::string(kMenuPrompt) + "9"}));
+    EXPECT_EQ(records_[1].heading, Heading(2, "exit 0", 18, 1));
+    EXPECT_EQ(records_[1].rows, Screen(kMenu, {std::string(kMenuPrompt) + "9"}));
     EXPECT_EQ(File(), std::nullopt);
 }
 
 TEST_F(Kxcfg, TheKeyThatLeavesTheMissingFileScreenStartsTheMenuAnswer) {
     HeadlessRun run = Run("'1' wait 1 enter 'a' 'b' 'c' 'd' '0' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_GE(records.size(), 1u);
-    EXPECT_EQ(records[0].heading, Heading(1, "wait", 17, 20));
-    EXPECT_EQ(records[0].rows, Screen(kMenu, {std::string(kMenuPrompt) + "1"}));
+    ASSERT_GE(records_.size(), 1u);
+    EXPECT_EQ(records_[0].heading, Heading(1, "wait", 17, 20));
+    EXPECT_EQ(records_[0].rows, Screen(kMenu, {std::string(kMenuPrompt) + "1"}));
     EXPECT_EQ(File(), SettingsFileBytes("", WithPlayer(kNoKeys, 1, {'a', 'b', 'c', 'd'})));
 }
 
 TEST_F(Kxcfg, EnterLeavingTheMissingFileScreenMovesTheAnswerToTheNextLine) {
     HeadlessRun run = Run("enter wait 1 '9' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].heading, Heading(1, "wait", 18, 1));
-    EXPECT_EQ(records[0].rows, Screen(kMenu, {kMenuPrompt}));
-    EXPECT_EQ(records[1].rows, Screen(kMenu, {kMenuPrompt, "9"}));
+    ASSERT_EQ(records_.size(), 2u);
+    EXPECT_EQ(records_[0].heading, Heading(1, "wait", 18, 1));
+    EXPECT_EQ(records_[0].rows, Screen(kMenu, {kMenuPrompt}));
+    EXPECT_EQ(records_[1].rows, Screen(kMenu, {kMenuPrompt, "9"}));
     EXPECT_EQ(File(), std::nullopt);
 }
 
@@ -145,18 +145,18 @@ TEST_F(Kxcfg, SavingAtOnceWithoutASettingsFileWritesTheFiftyByteFile) {
     for (int i = 0; i < 16; ++i) expected += std::string("\0\r\n", 3);
     EXPECT_EQ(File(), expected);
     // The screen is left as it was: the menu and the answer.
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back().heading, Heading(static_cast<int>(records.size()), "exit 0", 18, 1));
-    EXPECT_EQ(records.back().rows, Screen(kMenu, {std::string(kMenuPrompt) + "0"}));
+    ASSERT_FALSE(records_.empty());
+    EXPECT_EQ(records_.back().heading, Heading(static_cast<int>(records_.size()), "exit 0", 18, 1));
+    EXPECT_EQ(records_.back().rows, Screen(kMenu, {std::string(kMenuPrompt) + "0"}));
 }
 
 TEST_F(Kxcfg, WithASettingsFileGoesStraightToTheMenu) {
     GivenFile(kFile);
     HeadlessRun run = Run("wait 1 '9' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].heading, Heading(1, "wait", 17, 19));
-    EXPECT_EQ(records[0].rows, Screen(kMenu, {kMenuPrompt}));
+    ASSERT_EQ(records_.size(), 2u);
+    EXPECT_EQ(records_[0].heading, Heading(1, "wait", 17, 19));
+    EXPECT_EQ(records_[0].rows, Screen(kMenu, {kMenuPrompt}));
     EXPECT_EQ(File(), kFile);
 }
 
@@ -166,9 +166,10 @@ TEST_F(Kxcfg, AnAnswerThatIsNoMenuChoiceWritesOnlyThePromptAgain) {
         GivenFile(kFile);
         HeadlessRun run = Run("'" + std::string(answer) + "' enter wait 1 '9' enter");
         EXPECT_EQ(run.status, 0);
-        ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0].heading, Heading(1, "wait", 18, 19));
-        EXPECT_EQ(records[0].rows, Screen(kMenu, {std::string(kMenuPrompt) + answer, kMenuPrompt}));
+        ASSERT_EQ(records_.size(), 2u);
+        EXPECT_EQ(records_[0].heading, Heading(1, "wait", 18, 19));
+        EXPECT_EQ(records_[0].rows,
+                  Screen(kMenu, {std::string(kMenuPrompt) + answer, kMenuPrompt}));
         EXPECT_EQ(File(), kFile);
     }
 }
@@ -180,8 +181,8 @@ TEST_F(Kxcfg, CtrlFAfterAnEraseBringsBackTheLastAnswerEntered) {
         SCOPED_TRACE(erased);
         GivenFile(kFile);
         EXPECT_EQ(Run("'7' enter " + std::string(erased) + " 6 enter wait 1 '9' enter").status, 0);
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records[0].rows, Screen(kMenu, {answered, answered, kMenuPrompt}));
+        ASSERT_FALSE(records_.empty());
+        EXPECT_EQ(records_[0].rows, Screen(kMenu, {answered, answered, kMenuPrompt}));
     }
 }
 
@@ -212,13 +213,13 @@ TEST_F(Kxcfg, TheKeyScreensAskForEachDirectionInTurn) {
     GivenFile(kFile);
     HeadlessRun run = Run("'2' enter wait 1 'a' wait 1 'b' wait 1 'c' wait 1 'd' wait 1 '9' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(records.size(), 6u);
+    ASSERT_EQ(records_.size(), 6u);
     for (int direction = 0; direction < 4; ++direction) {
         SCOPED_TRACE(kKeyPrompts[direction]);
-        EXPECT_EQ(records[direction].heading, Heading(direction + 1, "wait", 2, 1));
-        EXPECT_EQ(records[direction].rows, Screen({kKeyPrompts[direction]}));
+        EXPECT_EQ(records_[direction].heading, Heading(direction + 1, "wait", 2, 1));
+        EXPECT_EQ(records_[direction].rows, Screen({kKeyPrompts[direction]}));
     }
-    EXPECT_EQ(records[4].rows, Screen(kMenu, {kMenuPrompt}));  // drawn again afresh
+    EXPECT_EQ(records_[4].rows, Screen(kMenu, {kMenuPrompt}));  // drawn again afresh
     // Each key screen and the return to the menu pause 200 ms; nothing else moves the clock.
     EXPECT_EQ(run.clockUs - kNoonUs, 5 * 200'000u);
     EXPECT_EQ(File(), kFile);  // 9: the keys captured are dropped
@@ -228,8 +229,8 @@ TEST_F(Kxcfg, AnExtendedKeyFillsTwoDirections) {
     GivenFile(kFile);
     HeadlessRun run = Run("'2' enter up wait 1 'x' 'y' '0' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_GE(records.size(), 1u);
-    EXPECT_EQ(records[0].rows, Screen({kKeyPrompts[2]}));  // the next wait is for Down
+    ASSERT_GE(records_.size(), 1u);
+    EXPECT_EQ(records_[0].rows, Screen({kKeyPrompts[2]}));  // the next wait is for Down
     EXPECT_EQ(File(), SettingsFileBytes("vga", WithPlayer(kFileKeys, 2, {0, 72, 'x', 'y'})));
 }
 
@@ -247,21 +248,21 @@ TEST_F(Kxcfg, TheScanCodeOfAnExtendedKeyAtLeftIsDropped) {
 
 TEST_F(Kxcfg, AKeyTypedBeforeTheMissingFileScreenEndsItsWaitAtOnce) {
     HeadlessRun run = RunHeadless(KxcfgMain, "wait 1 enter 'a' 'b' 'c' 'd' '0' enter", {}, "1");
-    records = ParseScreenRecords(run.screens);
+    records_ = ParseScreenRecords(run.screens);
     EXPECT_EQ(run.status, 0);
-    ASSERT_GE(records.size(), 1u);
+    ASSERT_GE(records_.size(), 1u);
     // The first wait is at the menu, with the key typed ahead as the answer's start.
-    EXPECT_EQ(records[0].rows, Screen(kMenu, {std::string(kMenuPrompt) + "1"}));
+    EXPECT_EQ(records_[0].rows, Screen(kMenu, {std::string(kMenuPrompt) + "1"}));
     EXPECT_EQ(File(), SettingsFileBytes("", WithPlayer(kNoKeys, 1, {'a', 'b', 'c', 'd'})));
 }
 
 TEST_F(Kxcfg, KeysTypedAheadAreTakenByTheNextKeyScreensWithoutAWait) {
     GivenFile(kFile);
     HeadlessRun run = RunHeadless(KxcfgMain, "wait 1 'y' 'z' '0' enter", {}, "2\rwx");
-    records = ParseScreenRecords(run.screens);
+    records_ = ParseScreenRecords(run.screens);
     EXPECT_EQ(run.status, 0);
-    ASSERT_GE(records.size(), 1u);
-    EXPECT_EQ(records[0].rows, Screen({kKeyPrompts[2]}));  // the first screen that waits
+    ASSERT_GE(records_.size(), 1u);
+    EXPECT_EQ(records_[0].rows, Screen({kKeyPrompts[2]}));  // the first screen that waits
     EXPECT_EQ(File(), SettingsFileBytes("vga", WithPlayer(kFileKeys, 2, {'w', 'x', 'y', 'z'})));
 }
 
@@ -269,10 +270,10 @@ TEST_F(Kxcfg, TheModeScreenOffersThreeModes) {
     GivenFile(kFile);
     HeadlessRun run = Run("'5' enter wait 1 '2' enter wait 1 '0' enter");
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].heading, Heading(1, "wait", 11, 15));
-    EXPECT_EQ(records[0].rows, Screen(kModeScreen, {kModePrompt}));
-    EXPECT_EQ(records[1].rows, Screen(kMenu, {kMenuPrompt}));
+    ASSERT_EQ(records_.size(), 3u);
+    EXPECT_EQ(records_[0].heading, Heading(1, "wait", 11, 15));
+    EXPECT_EQ(records_[0].rows, Screen(kModeScreen, {kModePrompt}));
+    EXPECT_EQ(records_[1].rows, Screen(kMenu, {kMenuPrompt}));
     EXPECT_EQ(File(), SettingsFileBytes("vga", kFileKeys));
 }
 
@@ -300,9 +301,9 @@ TEST_F(Kxcfg, AModeAnswerOutOfRangeWritesOnlyThePromptAgain) {
         HeadlessRun run =
             Run("'5' enter '" + std::string(answer) + "' enter wait 1 '1' enter '0' enter");
         EXPECT_EQ(run.status, 0);
-        ASSERT_GE(records.size(), 1u);
-        EXPECT_EQ(records[0].heading, Heading(1, "wait", 12, 15));
-        EXPECT_EQ(records[0].rows,
+        ASSERT_GE(records_.size(), 1u);
+        EXPECT_EQ(records_[0].heading, Heading(1, "wait", 12, 15));
+        EXPECT_EQ(records_[0].rows,
                   Screen(kModeScreen, {std::string(kModePrompt) + answer, kModePrompt}));
         EXPECT_EQ(File(), SettingsFileBytes("ega", kFileKeys));
     }

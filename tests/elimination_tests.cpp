@@ -30,8 +30,8 @@ struct Box {
 // Where the pixels of `color` are.
 Box BoxOf(GameFixture& f, int color) {
     Box box;
-    for (int y = 0; y < f.picture().height; ++y)
-        for (int x = 0; x < f.picture().width; ++x)
+    for (int y = 0; y < f.Picture().height; ++y)
+        for (int x = 0; x < f.Picture().width; ++x)
             if (f.Pixel(x, y) == color) {
                 box.minX = std::min(box.minX, x), box.maxX = std::max(box.maxX, x);
                 box.minY = std::min(box.minY, y), box.maxY = std::max(box.maxY, y);
@@ -57,7 +57,7 @@ TEST_P(Elimination, DrawsTheLabelInThePlayersColorAtItsPlace) {
         SCOPED_TRACE("player " + std::to_string(v));
         GameFixture f;
         SetUpFourRiders(f, c.modeName);
-        const std::vector<uint8_t> arena = f.picture().pixels;
+        const std::vector<uint8_t> arena = f.Picture().pixels;
         EliminatePlayer(f.game, static_cast<int16_t>(v));
 
         const Box box = BoxOf(f, v + 1);
@@ -68,15 +68,15 @@ TEST_P(Elimination, DrawsTheLabelInThePlayersColorAtItsPlace) {
         EXPECT_LE(box.minX, c.x[v] + 3);
         EXPECT_LE(box.maxX, c.x[v] + 40);
         EXPECT_LE(box.maxY, c.y + 12);
-        EXPECT_LT(box.maxY, f.picture().height);
+        EXPECT_LT(box.maxY, f.Picture().height);
         // Clear of the next label's place.
         EXPECT_LT(box.maxX, c.x[v] + c.nextLabelSpacing);
 
         // Nothing else changed: every other pixel is as the arena had it.
         for (size_t i = 0; i < arena.size(); ++i)
-            if (f.picture().pixels[i] != v + 1 && f.picture().pixels[i] != arena[i]) {
-                ADD_FAILURE() << "pixel " << i % f.picture().width << "," << i / f.picture().width
-                              << " changed to " << int(f.picture().pixels[i]);
+            if (f.Picture().pixels[i] != v + 1 && f.Picture().pixels[i] != arena[i]) {
+                ADD_FAILURE() << "pixel " << i % f.Picture().width << "," << i / f.Picture().width
+                              << " changed to " << int(f.Picture().pixels[i]);
                 break;
             }
         // In 800x600 the label's top row is a row above the bottom border, so its strokes
@@ -100,7 +100,7 @@ TEST_P(Elimination, TheLabelIsTheTextVRipInTheSmallFontAtSize4) {
         reference.graph.SetColor(v + 1);
         reference.graph.SetTextStyle(Graph::kSmallFont, 0, 4);
         reference.graph.OutTextXY(c.x[v], c.y, std::to_string(v) + " RIP");
-        EXPECT_TRUE(f.picture().pixels == reference.picture().pixels);
+        EXPECT_TRUE(f.Picture().pixels == reference.Picture().pixels);
     }
 }
 

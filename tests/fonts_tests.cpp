@@ -169,10 +169,10 @@ struct Stroke {
 struct Drawn {
     std::vector<Stroke> strokes;
     int width = 0;
-    int left() const { return Min(&Stroke::x1, &Stroke::x2); }
-    int right() const { return Max(&Stroke::x1, &Stroke::x2); }
-    int top() const { return Min(&Stroke::y1, &Stroke::y2); }
-    int bottom() const { return Max(&Stroke::y1, &Stroke::y2); }
+    int Left() const { return Min(&Stroke::x1, &Stroke::x2); }
+    int Right() const { return Max(&Stroke::x1, &Stroke::x2); }
+    int Top() const { return Min(&Stroke::y1, &Stroke::y2); }
+    int Bottom() const { return Max(&Stroke::y1, &Stroke::y2); }
 
   private:
     int Min(int Stroke::*a, int Stroke::*b) const {
@@ -202,11 +202,11 @@ TEST(StrokedFont, PlayerLabelsFitUnderTheirTopRowAndBesideTheNextLabel) {
         SCOPED_TRACE(label);
         const Drawn drawn = Draw(label, 4);
         ASSERT_FALSE(drawn.strokes.empty());
-        EXPECT_EQ(drawn.top(), 0) << "the capitals start on the top row";
-        EXPECT_GE(drawn.bottom() + 1, 8) << "capitals 8 to 10 pixels tall";
-        EXPECT_LE(drawn.bottom() + 1, 10) << "capitals 8 to 10 pixels tall";
-        EXPECT_GE(drawn.left(), 0);
-        EXPECT_LE(drawn.right(), drawn.width);
+        EXPECT_EQ(drawn.Top(), 0) << "the capitals start on the top row";
+        EXPECT_GE(drawn.Bottom() + 1, 8) << "capitals 8 to 10 pixels tall";
+        EXPECT_LE(drawn.Bottom() + 1, 10) << "capitals 8 to 10 pixels tall";
+        EXPECT_GE(drawn.Left(), 0);
+        EXPECT_LE(drawn.Right(), drawn.width);
         EXPECT_LT(drawn.width, 139 - 8) << "a clear gap before the next label";
     }
 }
@@ -221,13 +221,13 @@ TEST(StrokedFont, StrokesStayWithinTheReportedWidthAndHeight) {
         for (int size : {1, 4, 9}) {
             SCOPED_TRACE(testing::Message() << text << " at size " << size);
             const Drawn drawn = Draw(text, size);
-            EXPECT_GE(drawn.left(), 0);
-            EXPECT_LE(drawn.right(), drawn.width);
+            EXPECT_GE(drawn.Left(), 0);
+            EXPECT_LE(drawn.Right(), drawn.width);
             EXPECT_EQ(drawn.width, fonts::StrokedTextWidth(text, size));
         }
     }
     // Descenders reach the last row of the reported height, and no further.
-    EXPECT_EQ(Draw("gjpqy", 4).bottom() + 1, fonts::StrokedTextHeight(4));
+    EXPECT_EQ(Draw("gjpqy", 4).Bottom() + 1, fonts::StrokedTextHeight(4));
     EXPECT_LE(fonts::StrokedTextHeight(4), 14);
 }
 
@@ -251,7 +251,7 @@ TEST(StrokedFont, SizeScalesLinearly) {
     const Drawn base = Draw("4 RIP", 4);
     const Drawn twice = Draw("4 RIP", 8);
     EXPECT_NEAR(twice.width, 2 * base.width, 1);
-    EXPECT_NEAR(twice.bottom(), 2 * base.bottom(), 1);
+    EXPECT_NEAR(twice.Bottom(), 2 * base.Bottom(), 1);
     EXPECT_NEAR(fonts::StrokedTextHeight(8), 2 * fonts::StrokedTextHeight(4), 2);
 }
 

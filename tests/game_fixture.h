@@ -32,7 +32,7 @@ struct GameFixture {
         game.screenHeight = 480;
     }
 
-    Framebuffer& picture() { return machine.video.graphics; }
+    Framebuffer& Picture() { return machine.video.graphics; }
     int Pixel(int x, int y) { return machine.video.graphics.At(x, y); }
     std::string Row(int row) { return ScreenRow(machine.video.text, row); }
 

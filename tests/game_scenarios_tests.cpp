@@ -130,12 +130,12 @@ std::optional<IndexedPicture> ReadPng(const fs::path& path) {
 class Kormivex : public ::testing::Test {
   protected:
     HeadlessRun Run(std::string_view keyScript, HeadlessOptions options = {}) {
-        fs::create_directory(snaps);
-        options.snapshotDir = snaps.string();
+        fs::create_directory(snaps_);
+        options.snapshotDir = snaps_.string();
         return RunGame(keyScript, std::move(options));
     }
     IndexedPicture Snapshot(const std::string& name) {
-        std::optional<IndexedPicture> picture = ReadPng(snaps / name);
+        std::optional<IndexedPicture> picture = ReadPng(snaps_ / name);
         if (!picture) {
             ADD_FAILURE() << "no snapshot " << name;
             return {};
@@ -145,8 +145,8 @@ class Kormivex : public ::testing::Test {
         return *picture;
     }
 
-    TempDirGuard dir;
-    const fs::path snaps = dir.path() / "snaps";
+    TempDirGuard dir_;
+    const fs::path snaps_ = dir_.Path() / "snaps";
 };
 
 // The pixels of `color` lie within the label box at (x, y), and there are some.
@@ -187,7 +187,7 @@ TEST(GameStart, WithoutSettingsItSaysSoWaitsForAKeyLeavesItAndEnds) {
     EXPECT_EQ(machine.video.text.At(0, 21).ch, 0x87);  // ç
     EXPECT_EQ(machine.video.text.At(0, 22).ch, 0x84);  // ä
     EXPECT_EQ(out.str(), "");
-    EXPECT_TRUE(DirectoryNames(dir.path()).empty());
+    EXPECT_TRUE(DirectoryNames(dir.Path()).empty());
 }
 
 TEST(GameStart, WithoutSettingsAndNoKeyItWaitsOn) {
@@ -342,7 +342,7 @@ TEST_P(UnsteeredRound, TwoPlayersRideIntoTheTopBorderAndPlayerTwoWins) {
     ASSERT_EQ(next.width, m.width);
     EXPECT_EQ(next.Count(2) + next.Count(3), 0);
     EXPECT_EQ(next.At(4, 4), m.border);
-    EXPECT_EQ(DirectoryNames(snaps), (std::vector<std::string>{"final.png", "round-001.png"}));
+    EXPECT_EQ(DirectoryNames(snaps_), (std::vector<std::string>{"final.png", "round-001.png"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, UnsteeredRound, ::testing::ValuesIn(kModes),

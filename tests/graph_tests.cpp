@@ -40,12 +40,12 @@ TEST_P(GraphModes, InitGraphOpensABlackScreenOfTheModeDrawingInItsHighestColor) 
     EXPECT_EQ(driver, driverAsked);
     EXPECT_EQ(mode, m.mode);
     EXPECT_TRUE(f.machine.video.graphicsShown);
-    ASSERT_EQ(f.picture().width, m.width);
-    ASSERT_EQ(f.picture().height, m.height);
-    EXPECT_EQ(f.picture().maxColor, m.maxColor);
-    ASSERT_EQ(f.picture().pixels.size(), static_cast<size_t>(m.width) * m.height);
-    EXPECT_EQ(std::count(f.picture().pixels.begin(), f.picture().pixels.end(), 0),
-              static_cast<std::ptrdiff_t>(f.picture().pixels.size()));
+    ASSERT_EQ(f.Picture().width, m.width);
+    ASSERT_EQ(f.Picture().height, m.height);
+    EXPECT_EQ(f.Picture().maxColor, m.maxColor);
+    ASSERT_EQ(f.Picture().pixels.size(), static_cast<size_t>(m.width) * m.height);
+    EXPECT_EQ(std::count(f.Picture().pixels.begin(), f.Picture().pixels.end(), 0),
+              static_cast<std::ptrdiff_t>(f.Picture().pixels.size()));
     EXPECT_EQ(f.graph.GetColor(), m.maxColor);
 
     // The first line drawn is in that colour.
@@ -83,8 +83,8 @@ TEST(Graph, DriverZeroChoosesVgaAndWritesDriverAndModeBack) {
     f.graph.InitGraph(driver, mode, ".");
     EXPECT_EQ(driver, 9);
     EXPECT_EQ(mode, 2);
-    EXPECT_EQ(f.picture().width, 640);
-    EXPECT_EQ(f.picture().height, 480);
+    EXPECT_EQ(f.Picture().width, 640);
+    EXPECT_EQ(f.Picture().height, 480);
 }
 
 TEST(Graph, InitGraphClearsWhatAnEarlierScreenHeld) {
@@ -147,8 +147,8 @@ TEST(Graph, ANoGraphicsMachineOpensNoMode) {
 // The lit pixels of the screen, in row order.
 std::vector<std::pair<int, int>> LitPixels(GameFixture& f) {
     std::vector<std::pair<int, int>> lit;
-    for (int y = 0; y < f.picture().height; ++y)
-        for (int x = 0; x < f.picture().width; ++x)
+    for (int y = 0; y < f.Picture().height; ++y)
+        for (int x = 0; x < f.Picture().width; ++x)
             if (f.Pixel(x, y) != 0) lit.emplace_back(x, y);
     return lit;
 }

@@ -61,21 +61,21 @@ TEST(KeyboardBuffer, BreakIsNotedAndLeavesAZeroWord) {
 // The console's keyboard calls over a buffer the test fills itself.
 class ConsoleKeyboard : public ::testing::Test {
   protected:
-    TypeAheadMachine machine;
-    std::ostringstream standardOutput;
-    Dos dos{machine, standardOutput};
+    TypeAheadMachine machine_;
+    std::ostringstream standardOutput_;
+    Dos dos_{machine_, standardOutput_};
 };
 
 TEST_F(ConsoleKeyboard, KeyPressedNeverWaitsAndNeverTakesAKey) {
-    EXPECT_FALSE(dos.KeyPressed());
-    EXPECT_FALSE(dos.KeyPressed());
-    EXPECT_EQ(machine.idleChecks, 2);  // each empty look is reported to the machine
+    EXPECT_FALSE(dos_.KeyPressed());
+    EXPECT_FALSE(dos_.KeyPressed());
+    EXPECT_EQ(machine_.idleChecks, 2);  // each empty look is reported to the machine
 
-    machine.Type("q");
-    EXPECT_TRUE(dos.KeyPressed());
-    EXPECT_TRUE(dos.KeyPressed());
-    EXPECT_EQ(dos.ReadKey(), 'q');
-    EXPECT_FALSE(dos.KeyPressed());
+    machine_.Type("q");
+    EXPECT_TRUE(dos_.KeyPressed());
+    EXPECT_TRUE(dos_.KeyPressed());
+    EXPECT_EQ(dos_.ReadKey(), 'q');
+    EXPECT_FALSE(dos_.KeyPressed());
 }
 
 TEST_F(ConsoleKeyboard, ReadKeyGivesCharacterCodesOrZeroThenTheScanCode) {
@@ -94,40 +94,40 @@ TEST_F(ConsoleKeyboard, ReadKeyGivesCharacterCodesOrZeroThenTheScanCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        machine.keyboard.Push(c.key);
+        machine_.keyboard.Push(c.key);
         for (size_t i = 0; i < c.bytes.size(); ++i) {
-            EXPECT_TRUE(dos.KeyPressed()) << "before byte " << i;
-            EXPECT_EQ(dos.ReadKey(), c.bytes[i]) << "byte " << i;
+            EXPECT_TRUE(dos_.KeyPressed()) << "before byte " << i;
+            EXPECT_EQ(dos_.ReadKey(), c.bytes[i]) << "byte " << i;
         }
-        EXPECT_FALSE(dos.KeyPressed());
-        EXPECT_FALSE(machine.keyboard.HasKey());
+        EXPECT_FALSE(dos_.KeyPressed());
+        EXPECT_FALSE(machine_.keyboard.HasKey());
     }
 }
 
 TEST_F(ConsoleKeyboard, TheHeldBackScanCodeComesBeforeKeysTypedAfterIt) {
-    machine.keyboard.Push({0, 72});
-    machine.Type("z");
-    EXPECT_EQ(dos.ReadKey(), 0);
-    EXPECT_EQ(dos.ReadKey(), 72);
-    EXPECT_EQ(dos.ReadKey(), 'z');
+    machine_.keyboard.Push({0, 72});
+    machine_.Type("z");
+    EXPECT_EQ(dos_.ReadKey(), 0);
+    EXPECT_EQ(dos_.ReadKey(), 72);
+    EXPECT_EQ(dos_.ReadKey(), 'z');
 }
 
 TEST_F(ConsoleKeyboard, ReadKeyWaitsForAKeyWhenTheBufferIsEmpty) {
-    EXPECT_THROW(dos.ReadKey(), NoKeyWaiting);
+    EXPECT_THROW(dos_.ReadKey(), NoKeyWaiting);
 }
 
 TEST_F(ConsoleKeyboard, BreakIsSeenByKeyPressedButNotActedOnThere) {
-    machine.Type("ab");
-    machine.keyboard.NoteBreak();
-    EXPECT_TRUE(dos.KeyPressed());
-    EXPECT_TRUE(dos.KeyPressed());
-    EXPECT_EQ(machine.video.text.CursorColumn(), 0);  // nothing written
-    EXPECT_EQ(machine.video.text.At(0, 0).ch, ' ');
+    machine_.Type("ab");
+    machine_.keyboard.NoteBreak();
+    EXPECT_TRUE(dos_.KeyPressed());
+    EXPECT_TRUE(dos_.KeyPressed());
+    EXPECT_EQ(machine_.video.text.CursorColumn(), 0);  // nothing written
+    EXPECT_EQ(machine_.video.text.At(0, 0).ch, ' ');
 }
 
 TEST_F(ConsoleKeyboard, BreakAloneIsSeenByKeyPressed) {
-    machine.keyboard.NoteBreak();
-    EXPECT_TRUE(dos.KeyPressed());
+    machine_.keyboard.NoteBreak();
+    EXPECT_TRUE(dos_.KeyPressed());
 }
 
 // Each place where the break key is acted on: the buffer is emptied, "^C" and a line end

@@ -66,21 +66,23 @@ constexpr const char* kSpent = "kxsim: the key script ended while the program wa
 
 class Kxsim : public ::testing::Test {
   protected:
-    Kxsim() { fs::create_directory(work); }
+    Kxsim() { fs::create_directory(work_); }
 
     // Writes the key script `keys.txt` and runs kxsim with it and with `screens.txt`.
     ProcessResult RunWithKeys(const std::string& script, std::vector<std::string> more = {}) {
-        WriteFileBytes(work / "keys.txt", script);
+        WriteFileBytes(work_ / "keys.txt", script);
         std::vector<std::string> args = {"--keys", "keys.txt", "--screens", "screens.txt"};
         args.insert(args.end(), more.begin(), more.end());
         args.push_back("kxcfg");
-        return RunKxsim(args, work);
+        return RunKxsim(args, work_);
     }
-    std::optional<std::string> Screens() const { return ReadFileBytes(work / "screens.txt"); }
-    std::optional<std::string> SettingsFile() const { return ReadFileBytes(work / "kormivex.cfg"); }
+    std::optional<std::string> Screens() const { return ReadFileBytes(work_ / "screens.txt"); }
+    std::optional<std::string> SettingsFile() const {
+        return ReadFileBytes(work_ / "kormivex.cfg");
+    }
 
-    TempDirGuard dir;
-    const fs::path work = dir.path() / "work";
+    TempDirGuard dir_;
+    const fs::path work_ = dir_.Path() / "work";
 };
 
 // A record as kxsim writes it: the heading, then `rows` and empty rows down to row 25.
@@ -102,7 +104,7 @@ TEST_F(Kxsim, RunsKxcfgWithTheKeyScriptInTheCurrentDirectory) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(SettingsFile(),
               SettingsFileBytes("vga", {'a', 'b', 'c', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(fs::exists(dir.path() / "kormivex.cfg"));
+    EXPECT_FALSE(fs::exists(dir_.Path() / "kormivex.cfg"));
     std::optional<std::string> screens = Screens();
     ASSERT_TRUE(screens);
     std::vector<RecordedScreen> records = ParseScreenRecords(*screens);
@@ -136,12 +138,12 @@ TEST_F(Kxsim, EndsWith124WhenTheProgramWaitsAfterTheScriptsEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(work / "screens.txt");
+        fs::remove(work_ / "screens.txt");
         ProcessResult result;
         if (c.script) {
             result = RunWithKeys(c.script);
         } else {
-            result = RunKxsim({"--screens", "screens.txt", "kxcfg"}, work);
+            result = RunKxsim({"--screens", "screens.txt", "kxcfg"}, work_);
         }
         EXPECT_EQ(result.status, 124);
         EXPECT_EQ(result.err, kSpent);
@@ -279,31 +281,31 @@ TEST_F(Kxsim, ABadArgumentIsNamedAndNothingRuns) {
         std::string line;
         for (const std::string& arg : c.args) line += " '" + arg + "'";
         SCOPED_TRACE("kxsim" + line);
-        fs::remove_all(work);
-        fs::create_directory(work);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
         std::vector<std::string> args;
         if (std::find(c.args.begin(), c.args.end(), "--screens") == c.args.end())
             args = {"--screens", "screens.txt"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        ProcessResult result = RunKxsim(args, work);
+        ProcessResult result = RunKxsim(args, work_);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
         EXPECT_EQ(result.err.find("usage: kxsim") != std::string::npos, c.usage) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});  // nothing was run
+        EXPECT_EQ(DirectoryNames(work_), std::vector<std::string>{});  // nothing was run
     }
 }
 
 TEST_F(Kxsim, HelpPrintsTheUsageOnStandardOutput) {
     for (const char* help : {"--help", "-h"}) {
         SCOPED_TRACE(help);
-        ProcessResult result = RunKxsim({"--keys", "absent.txt", help, "kxcfg"}, work);
+        ProcessResult result = RunKxsim({"--keys", "absent.txt", help, "kxcfg"}, work_);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out.rfind("usage: kxsim [--keys FILE]", 0), 0u) << result.out;
         EXPECT_NE(result.out.find("PROGRAM is kxcfg or kormivex.\n"), std::string::npos);
         EXPECT_NE(result.out.find("\nkxsim " KX_VERSION "\n"), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});
+        EXPECT_EQ(DirectoryNames(work_), std::vector<std::string>{});
     }
 }
 
@@ -311,10 +313,10 @@ TEST_F(Kxsim, HelpPrintsTheUsageOnStandardOutput) {
 // larger than 64 MiB (sparse here, so it costs no disk), and a pipe that brings more.
 TEST_F(Kxsim, AKeyScriptLargerThan64MiBIsABadArgument) {
     constexpr uintmax_t kLimit = 64u << 20;
-    const fs::path large = dir.path() / "large.txt";
+    const fs::path large = dir_.Path() / "large.txt";
     WriteFileBytes(large, "");
     fs::resize_file(large, kLimit + 1);
-    ProcessResult result = RunKxsim({"--keys", large.string(), "kxcfg"}, work);
+    ProcessResult result = RunKxsim({"--keys", large.string(), "kxcfg"}, work_);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
               "kxsim: cannot read the key script " + large.string() + ": larger than 64 MiB\n");
@@ -338,7 +340,7 @@ TEST_F(Kxsim, AKeyScriptLargerThan64MiBIsABadArgument) {
         }
         close(ends[1]);  // so that the script ends where the writer stops
         ProcessResult piped =
-            RunKxsim({"--keys", "/dev/fd/" + std::to_string(ends[0]), "kxcfg"}, work);
+            RunKxsim({"--keys", "/dev/fd/" + std::to_string(ends[0]), "kxcfg"}, work_);
         close(ends[0]);
         kill(writer, SIGTERM);
         waitpid(writer, nullptr, 0);
@@ -356,24 +358,25 @@ TEST_F(Kxsim, AKeyScriptLargerThan64MiBIsABadArgument) {
 // A failed write of the screen records or of a snapshot does not stop the run, but kxsim
 // tells which file and why, and ends with status 2.
 TEST_F(Kxsim, AFailedWriteOfItsRecordsIsToldAndEndsWithStatus2) {
-    WriteFileBytes(work / "keys.txt", "'0' enter");
-    ProcessResult full = RunKxsim({"--keys", "keys.txt", "--screens", "/dev/full", "kxcfg"}, work);
+    WriteFileBytes(work_ / "keys.txt", "'0' enter");
+    ProcessResult full = RunKxsim({"--keys", "keys.txt", "--screens", "/dev/full", "kxcfg"}, work_);
     EXPECT_EQ(full.status, 2);
     EXPECT_EQ(full.err,
               "kxsim: cannot write the screen records /dev/full: No space left on device\n");
     EXPECT_TRUE(SettingsFile());  // the program ran and saved
 
     // A snapshot whose name is taken by a folder.
-    WriteFileBytes(work / "kormivex.cfg",
+    WriteFileBytes(work_ / "kormivex.cfg",
                    SettingsFileBytes("vga", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', 't', 'h', 'g',
                                              'f', '8', '6', '5', '4'}));
-    fs::create_directories(work / "snaps" / "round-001.png");
-    WriteFileBytes(work / "keys.txt", "'2' enter wait 3000 space");
-    ProcessResult snap = RunKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "kormivex"}, work);
+    fs::create_directories(work_ / "snaps" / "round-001.png");
+    WriteFileBytes(work_ / "keys.txt", "'2' enter wait 3000 space");
+    ProcessResult snap =
+        RunKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "kormivex"}, work_);
     EXPECT_EQ(snap.status, 2);
     EXPECT_EQ(snap.err, "kxsim: cannot write the snapshot snaps/round-001.png: Is a directory\n" +
                             std::string(kSpent));
-    EXPECT_TRUE(fs::exists(work / "snaps" / "final.png"));  // the run went on
+    EXPECT_TRUE(fs::exists(work_ / "snaps" / "final.png"));  // the run went on
 }
 
 TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
@@ -401,16 +404,16 @@ TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        fs::remove_all(work);
-        fs::create_directory(work);
-        WriteFileBytes(dir.path() / "keys.txt", c.script);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        WriteFileBytes(dir_.Path() / "keys.txt", c.script);
         ProcessResult result =
-            RunKxsim({"--keys", "../keys.txt", "--screens", "screens.txt", "kxcfg"}, work);
+            RunKxsim({"--keys", "../keys.txt", "--screens", "screens.txt", "kxcfg"}, work_);
         EXPECT_EQ(result.status, 2);
         // One line, naming the script line, and no usage.
         EXPECT_EQ(result.err, "kxsim: ../keys.txt: " + c.message + "\n");
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(DirectoryNames(work), std::vector<std::string>{});
+        EXPECT_EQ(DirectoryNames(work_), std::vector<std::string>{});
     }
 }
 
@@ -421,7 +424,7 @@ TEST_F(Kxsim, AcceptsEachOptionWithAGoodValue) {
     };
     for (const std::vector<std::string>& more : cases) {
         SCOPED_TRACE(more[0]);
-        fs::remove(work / "kormivex.cfg");
+        fs::remove(work_ / "kormivex.cfg");
         ProcessResult result = RunWithKeys("'0' enter", more);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");

@@ -54,8 +54,8 @@ TEST_P(RoundSetup, OpensTheModeTheSettingsName) {
     EXPECT_EQ(f.game.screenWidth, m.width);
     EXPECT_EQ(f.game.screenHeight, m.height);
     EXPECT_TRUE(f.machine.video.graphicsShown);
-    EXPECT_EQ(f.picture().width, m.width);
-    EXPECT_EQ(f.picture().height, m.height);
+    EXPECT_EQ(f.Picture().width, m.width);
+    EXPECT_EQ(f.Picture().height, m.height);
     EXPECT_EQ(f.graph.GetColor(), m.color);
 }
 
@@ -142,8 +142,8 @@ TEST(RoundSetupModeName, OnlyTheExactBytesNameAModeAndAnyOtherTextPlaysAsVga) {
         EXPECT_EQ(f.game.graphMode, 2);
         EXPECT_EQ(f.game.screenWidth, 640);
         EXPECT_EQ(f.game.screenHeight, 480);
-        EXPECT_EQ(f.picture().width, 640);
-        EXPECT_EQ(f.picture().height, 480);
+        EXPECT_EQ(f.Picture().width, 640);
+        EXPECT_EQ(f.Picture().height, 480);
         EXPECT_EQ(f.Pixel(636, 461), 15);
         EXPECT_EQ(f.game.y[1], 444);
     }
@@ -159,7 +159,7 @@ TEST(RoundSetupModeName, The800ModeGetsTheSameDriverNumberEveryRound) {
     f.graph.CloseGraph();
     SetupRound(f.game);
     EXPECT_EQ(f.game.graphDriver, first);
-    EXPECT_EQ(f.picture().width, 800);
+    EXPECT_EQ(f.Picture().width, 800);
     EXPECT_EQ(f.graph.InstallUserDriver("bgi256"), first);
 }
 

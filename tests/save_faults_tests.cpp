@@ -331,7 +331,7 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {
     }
     void TearDown() override { SetImmutable(kGameDir, false); }
 
-    TempDirGuard dir;
+    TempDirGuard dir_;
 };
 
 TEST_P(SaveFault, LeavesTheOldFileOrACompleteNewOne) {

@@ -84,7 +84,7 @@ class SettingsFile : public ::testing::Test {
         return RunHeadless([&](Dos& dos) { SaveSettings(settings, dos); }, "");
     }
 
-    TempDirGuard dir;
+    TempDirGuard dir_;
 };
 
 TEST_F(SettingsFile, ARecordNeverSetSavesAsFiftyBytes) {
@@ -324,7 +324,7 @@ class FileSizeLimit {
         setrlimit(RLIMIT_FSIZE, &old_);
         signal(SIGXFSZ, oldHandler_);
     }
-    bool set() const { return set_; }
+    bool IsSet() const { return set_; }
 
   private:
     struct rlimit old_ {};
@@ -340,7 +340,7 @@ TEST_F(SettingsFile, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
         HeadlessRun run;
         {
             FileSizeLimit limit(room);
-            ASSERT_TRUE(limit.set());
+            ASSERT_TRUE(limit.IsSet());
             run = Save(Make("800", Sequence('a')));
         }
         EXPECT_EQ(run.status, 101);

@@ -53,27 +53,27 @@ mode_t ModeOf(const fs::path& path) {
 
 class EnterUserFolderTest : public ::testing::Test {
   protected:
-    TempDirGuard dir;
-    const fs::path folder = dir.path() / "home" / ".config" / "kormivex";
-    const std::string defaults = SettingsFileBytes("vga", {'w', 'd', 's', 'a'});
+    TempDirGuard dir_;
+    const fs::path folder_ = dir_.Path() / "home" / ".config" / "kormivex";
+    const std::string defaults_ = SettingsFileBytes("vga", {'w', 'd', 's', 'a'});
 };
 
 TEST_F(EnterUserFolderTest, MakesTheMissingFoldersPrivateCopiesTheSettingsAndEntersIt) {
     const mode_t mask = umask(022);
-    EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
     umask(mask);
 
-    EXPECT_EQ(fs::current_path(), folder);
-    EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), defaults);
-    EXPECT_EQ(ModeOf(folder / "kormivex.cfg"), 0644u);  // a new file under the umask
-    EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{"kormivex.cfg"});
-    for (const fs::path& made : {dir.path() / "home", dir.path() / "home" / ".config", folder})
+    EXPECT_EQ(fs::current_path(), folder_);
+    EXPECT_EQ(ReadFileBytes(folder_ / "kormivex.cfg"), defaults_);
+    EXPECT_EQ(ModeOf(folder_ / "kormivex.cfg"), 0644u);  // a new file under the umask
+    EXPECT_EQ(DirectoryNames(folder_), std::vector<std::string>{"kormivex.cfg"});
+    for (const fs::path& made : {dir_.Path() / "home", dir_.Path() / "home" / ".config", folder_})
         EXPECT_EQ(ModeOf(made), 0700u) << made;
 }
 
 TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
-    fs::create_directories(folder);
-    chmod(folder.c_str(), 0755);
+    fs::create_directories(folder_);
+    chmod(folder_.c_str(), 0755);
     const std::string mine = SettingsFileBytes("800", {'8', '6', '5', '4'});
 
     struct Case {
@@ -82,49 +82,49 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"a settings file of the user's", [&] { WriteFileBytes(folder / "kormivex.cfg", mine); },
-         [&] { EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), mine); }},
-        {"an empty settings file", [&] { WriteFileBytes(folder / "kormivex.cfg", ""); },
-         [&] { EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), ""); }},
+        {"a settings file of the user's", [&] { WriteFileBytes(folder_ / "kormivex.cfg", mine); },
+         [&] { EXPECT_EQ(ReadFileBytes(folder_ / "kormivex.cfg"), mine); }},
+        {"an empty settings file", [&] { WriteFileBytes(folder_ / "kormivex.cfg", ""); },
+         [&] { EXPECT_EQ(ReadFileBytes(folder_ / "kormivex.cfg"), ""); }},
         {"a link to a file not there (yet)",
-         [&] { fs::create_symlink("elsewhere.cfg", folder / "kormivex.cfg"); },
+         [&] { fs::create_symlink("elsewhere.cfg", folder_ / "kormivex.cfg"); },
          [&] {
-             EXPECT_TRUE(fs::is_symlink(folder / "kormivex.cfg"));
-             EXPECT_FALSE(fs::exists(folder / "elsewhere.cfg"));
+             EXPECT_TRUE(fs::is_symlink(folder_ / "kormivex.cfg"));
+             EXPECT_FALSE(fs::exists(folder_ / "elsewhere.cfg"));
          }},
-        {"a folder of that name", [&] { fs::create_directory(folder / "kormivex.cfg"); },
-         [&] { EXPECT_TRUE(fs::is_directory(folder / "kormivex.cfg")); }},
+        {"a folder of that name", [&] { fs::create_directory(folder_ / "kormivex.cfg"); },
+         [&] { EXPECT_TRUE(fs::is_directory(folder_ / "kormivex.cfg")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder / "kormivex.cfg");
-        fs::remove_all(folder / "elsewhere.cfg");
+        fs::remove_all(folder_ / "kormivex.cfg");
+        fs::remove_all(folder_ / "elsewhere.cfg");
         c.make();
-        EnterUserFolder(folder, {"kormivex.cfg", defaults});
+        EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
         c.check();
-        EXPECT_EQ(fs::current_path(), folder);
-        EXPECT_EQ(ModeOf(folder), 0755u);
-        EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{"kormivex.cfg"});
+        EXPECT_EQ(fs::current_path(), folder_);
+        EXPECT_EQ(ModeOf(folder_), 0755u);
+        EXPECT_EQ(DirectoryNames(folder_), std::vector<std::string>{"kormivex.cfg"});
     }
 }
 
 TEST_F(EnterUserFolderTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
-    WriteFileBytes(dir.path() / "home", "a file, not a folder");
+    WriteFileBytes(dir_.Path() / "home", "a file, not a folder");
     try {
-        EnterUserFolder(folder, {"kormivex.cfg", defaults});
+        EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
         FAIL() << "no error";
     } catch (const UserFolderError& error) {
         EXPECT_EQ(std::string(error.what()), "cannot make the folder " +
-                                                 (dir.path() / "home" / ".config").string() +
+                                                 (dir_.Path() / "home" / ".config").string() +
                                                  ": Not a directory");
     }
-    EXPECT_EQ(fs::current_path(), dir.path());
+    EXPECT_EQ(fs::current_path(), dir_.Path());
 
-    fs::remove(dir.path() / "home");
-    fs::create_directories(folder.parent_path());
-    WriteFileBytes(folder, "a file where the folder goes");
-    EXPECT_THROW(EnterUserFolder(folder, {"kormivex.cfg", defaults}), UserFolderError);
-    EXPECT_EQ(ReadFileBytes(folder), "a file where the folder goes");
+    fs::remove(dir_.Path() / "home");
+    fs::create_directories(folder_.parent_path());
+    WriteFileBytes(folder_, "a file where the folder goes");
+    EXPECT_THROW(EnterUserFolder(folder_, {"kormivex.cfg", defaults_}), UserFolderError);
+    EXPECT_EQ(ReadFileBytes(folder_), "a file where the folder goes");
 }
 
 struct stat StatusOf(const fs::path& path) {
@@ -202,17 +202,17 @@ TEST_F(EnterUserFolderTest, ACopyThatFailsLeavesNoFileAndSaysWhy) {
     {
         FileSizeLimit limit(10);
         try {
-            EnterUserFolder(folder, {"kormivex.cfg", defaults});
+            EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
             FAIL() << "no error";
         } catch (const UserFolderError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "cannot write " + (folder / "kormivex.cfg").string() + ": File too large");
+                      "cannot write " + (folder_ / "kormivex.cfg").string() + ": File too large");
         }
     }
-    EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{});
+    EXPECT_EQ(DirectoryNames(folder_), std::vector<std::string>{});
     // The next start makes the whole file.
-    EnterUserFolder(folder, {"kormivex.cfg", defaults});
-    EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), defaults);
+    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    EXPECT_EQ(ReadFileBytes(folder_ / "kormivex.cfg"), defaults_);
 }
 
 // Sets an environment variable (or unsets it, for null) while it lives.
@@ -231,23 +231,23 @@ class EnvironmentVariable {
 
 TEST(StartInUserFolder, GivesANewFolderTheShippedSettings) {
     TempDirGuard dir;
-    EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "conf").c_str());
+    EnvironmentVariable config("XDG_CONFIG_HOME", (dir.Path() / "conf").c_str());
     ASSERT_TRUE(StartInUserFolder("kormivex", {"kormivex.cfg", ShippedDefaultSettings()}));
-    EXPECT_EQ(fs::current_path(), dir.path() / "conf" / "kormivex");
+    EXPECT_EQ(fs::current_path(), dir.Path() / "conf" / "kormivex");
     EXPECT_EQ(ReadFileBytes("kormivex.cfg"), std::string(ShippedDefaultSettings()));
     EXPECT_EQ(ShippedDefaultSettings(), ReadFileBytes(KX_SHIPPED_SETTINGS_FILE));
 }
 
 TEST(StartInUserFolder, SaysWhyItCannotStartUnderTheProgramsName) {
     TempDirGuard dir;
-    WriteFileBytes(dir.path() / "conf", "");
-    EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "conf").c_str());
+    WriteFileBytes(dir.Path() / "conf", "");
+    EnvironmentVariable config("XDG_CONFIG_HOME", (dir.Path() / "conf").c_str());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(StartInUserFolder("kxcfg", {"kormivex.cfg", ShippedDefaultSettings()}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kxcfg: cannot make the folder " + (dir.path() / "conf" / "kormivex").string() +
+              "kxcfg: cannot make the folder " + (dir.Path() / "conf" / "kormivex").string() +
                   ": Not a directory\n");
-    EXPECT_EQ(fs::current_path(), dir.path());
+    EXPECT_EQ(fs::current_path(), dir.Path());
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     TakeProcessSignals();
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     SdlVideoSession session;
-    if (!session.open()) return NoWindow(programName, SDL_GetError());
+    if (!session.IsOpen()) return NoWindow(programName, SDL_GetError());
     if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))
         return NoWindow(programName, NoDisplayReason());
 

@@ -25,7 +25,7 @@ class SdlVideoSession {
     SdlVideoSession(const SdlVideoSession&) = delete;
     SdlVideoSession& operator=(const SdlVideoSession&) = delete;
 
-    bool open() const { return open_; }
+    bool IsOpen() const { return open_; }
 
   private:
     bool open_;

@@ -52,7 +52,7 @@ e2e_expect "nothing written to the folder" "bad.keys err.txt folder.keys out.txt
 
 # --user-folder where no folder can be made (a file stands where ~/.config would be): status
 # 1, the reason on stderr, before any window opens.
-HOME=$folder/bad.keys XDG_CONFIG_HOME= run --user-folder
+HOME=$folder/bad.keys XDG_CONFIG_HOME='' run --user-folder
 e2e_expect "--user-folder that cannot be made: status" 1 $?
 e2e_expect "--user-folder that cannot be made: message" \
     "$name: cannot make the folder $folder/bad.keys/.config: Not a directory" "$(head -n 1 err.txt)"

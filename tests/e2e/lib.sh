@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests of the real window: an X server of their own (Xvfb), the
 # program under test in a folder of its own, real key events (xdotool, through XTEST, to the
 # focused window) and screenshots (ImageMagick's import) read at the picture's coordinates.
@@ -95,8 +96,8 @@ e2e_start_display() {
     done
     # A display number no other server holds: Xvfb's lock file /tmp/.X<N>-lock names the
     # server that got it, so a start that lost a race to another server is seen and retried.
-    local attempt number
-    for attempt in $(seq 20); do
+    local number
+    for _ in $(seq 20); do
         number=$((RANDOM % 9000 + 1000))
         [ -e "/tmp/.X$number-lock" ] && continue
         # -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
@@ -153,6 +154,7 @@ e2e_measure_window() {
 e2e_keys() { xdotool key --delay 40 "$@"; }
 
 # e2e_wait_exit SECONDS: waits for the program to end; its status in E2E_STATUS (or "running").
+# shellcheck disable=SC2034 # E2E_STATUS is for the tests that source this file to read
 e2e_wait_exit() {
     local deadline=$((SECONDS + $1))
     while kill -0 "$E2E_PID" 2>/dev/null && [ $SECONDS -lt "$deadline" ]; do sleep 0.1; done

@@ -51,7 +51,7 @@ EDIT_AND_SAVE="'1' enter 'wdsa' '0' enter"
 AS=self
 as_user() {
     if [ "$AS" = nobody ]; then
-        setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups -- "$@"
+        setpriv --reuid="$NOBODY" --regid="$NOBODY" --clear-groups -- "$@"
     else
         "$@"
     fi
@@ -349,7 +349,7 @@ start_killed_run() {
 await_stop_signals_taken() {  # await_stop_signals_taken PID
     local key value name blocked state tries
     for ((tries = 0; tries < 10000; tries++)); do
-        name= blocked=0 state=
+        name='' blocked=0 state=''
         while read -r key value _; do
             case $key in
                 Name:) name=$value ;;
@@ -366,7 +366,7 @@ kill_cases() {
     # The killed kxsim, as the case's user.
     KILLED_RUN=("$KXSIM" --keys ../keys kxcfg)
     [ "$AS" = nobody ] &&
-        KILLED_RUN=(setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups -- "${KILLED_RUN[@]}")
+        KILLED_RUN=(setpriv --reuid="$NOBODY" --regid="$NOBODY" --clear-groups -- "${KILLED_RUN[@]}")
     local signal
     for signal in TERM INT HUP KILL; do kill_loop "$signal"; done
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests of what `make install` and `make package` put in place: checks that
 # report and count, and a scratch folder removed at the end.
 

@@ -27,7 +27,7 @@ folder=$home/.config/kormivex
 # display: the start makes the folder, then finds no window to open (status 1).
 run_without_display() {
     (cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_CONFIG_HOME \
-        HOME="$home" XDG_RUNTIME_DIR="$INSTALL_TMP" PATH="$prefix/bin:$PATH" $* \
+        HOME="$home" XDG_RUNTIME_DIR="$INSTALL_TMP" PATH="$prefix/bin:$PATH" "$@" \
         </dev/null >"$INSTALL_TMP/out.txt" 2>"$INSTALL_TMP/err.txt")
     echo $?
 }
