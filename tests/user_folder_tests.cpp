@@ -152,27 +152,27 @@ bool UserCanWrite(uid_t uid, const fs::path& folder, const fs::path& file) {
 TEST_F(EnterUserFolderTest, AsRootWhatItMakesBelongsToTheOwnerOfTheFolderItIsMadeIn) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
     constexpr uid_t kUser = 65534;  // nobody, and nogroup
-    const fs::path home = dir.path() / "home";
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const fs::path home = dir_.Path() / "home";
+    ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
     fs::create_directory(home);
     ASSERT_EQ(chown(home.c_str(), kUser, kUser), 0);
 
-    EnterUserFolder(folder, {"kormivex.cfg", defaults});
-    for (const fs::path& made : {home / ".config", folder, folder / "kormivex.cfg"}) {
+    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    for (const fs::path& made : {home / ".config", folder_, folder_ / "kormivex.cfg"}) {
         EXPECT_EQ(StatusOf(made).st_uid, kUser) << made;
         EXPECT_EQ(StatusOf(made).st_gid, kUser) << made;
     }
-    EXPECT_TRUE(UserCanWrite(kUser, folder, folder / "kormivex.cfg"));
+    EXPECT_TRUE(UserCanWrite(kUser, folder_, folder_ / "kormivex.cfg"));
 
     // A folder of the user's without the settings: the copy is the user's too.
-    fs::remove(folder / "kormivex.cfg");
-    fs::remove(folder / "made-by-the-user");
-    EnterUserFolder(folder, {"kormivex.cfg", defaults});
-    EXPECT_EQ(StatusOf(folder / "kormivex.cfg").st_uid, kUser);
+    fs::remove(folder_ / "kormivex.cfg");
+    fs::remove(folder_ / "made-by-the-user");
+    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    EXPECT_EQ(StatusOf(folder_ / "kormivex.cfg").st_uid, kUser);
 
     // Made in root's own folder: root's.
-    const fs::path rootsOwn = dir.path() / "conf" / "kormivex";
-    EnterUserFolder(rootsOwn, {"kormivex.cfg", defaults});
+    const fs::path rootsOwn = dir_.Path() / "conf" / "kormivex";
+    EnterUserFolder(rootsOwn, {"kormivex.cfg", defaults_});
     for (const fs::path& made : {rootsOwn.parent_path(), rootsOwn, rootsOwn / "kormivex.cfg"})
         EXPECT_EQ(StatusOf(made).st_uid, 0u) << made;
 }
