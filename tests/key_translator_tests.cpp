@@ -307,22 +307,3 @@ TEST(KeyTranslator, ForgetsHeldKeysWhenTheWindowLosesTheKeyboard) {
 }
 
 }  // namespace
-
-TEST(DeliverKeys, PutsTheKeysAndTheBreakIntoTheBufferAndGivesAltEnterBack) {
-    Keyboard keyboard;
-    using Kind = KeyAction::Kind;
-    const std::vector<KeyAction> actions = {{Kind::Key, {'a', 30}},
-                                            {Kind::ToggleFullscreen, {}},
-                                            {Kind::Break, {}},
-                                            {Kind::Key, {0, 72}}};
-    EXPECT_TRUE(DeliverKeys(actions, keyboard));
-    EXPECT_TRUE(keyboard.BreakPending());
-    std::vector<BiosKey> words;
-    while (auto word = keyboard.Take()) words.push_back(*word);
-    // The break leaves its zero word between the keys it came between.
-    EXPECT_EQ(words, (std::vector<BiosKey>{{'a', 30}, {0, 0}, {0, 72}}));
-    // Alt+Enter twice in one batch comes back to where it was.
-    EXPECT_FALSE(
-        DeliverKeys({{Kind::ToggleFullscreen, {}}, {Kind::ToggleFullscreen, {}}}, keyboard));
-    EXPECT_FALSE(DeliverKeys({}, keyboard));
-}

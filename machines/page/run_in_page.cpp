@@ -14,7 +14,7 @@
 #include "machines/page/web_machine.h"
 #include "pc/cp437.h"
 #include "pc/fonts/fonts.h"
-#include "pc/key_translator.h"
+#include "pc/key_events.h"
 #include "pc/screen_copy.h"
 #include "pc/screen_picture.h"
 
@@ -28,22 +28,23 @@ constexpr const char* kStage = "#stage";  // what the picture fills, black aroun
 // The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
 class Page {
   public:
-    explicit Page(WebMachine& machine) : machine_(machine), start_(Clock::now()) {}
+    explicit Page(WebMachine& machine)
+        : machine_(machine), keys_(machine.keyboard), start_(Clock::now()) {}
 
     EM_BOOL KeyDown(const EmscriptenKeyboardEvent& event);
     EM_BOOL KeyUp(const EmscriptenKeyboardEvent& event);
-    void FocusLost() { translator_.Reset(); }
+    void FocusLost() { keys_.Reset(); }
     void Frame();
 
   private:
     KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
-    // Gives the translator's keys to the program; true if the program took something.
+    // Gives the keys of the events so far to the program; true if they gave something.
     bool Deliver();
     // The stage's size in device pixels.
     static PixelSize StageSize();
 
     WebMachine& machine_;
-    KeyTranslator translator_;
+    KeyEvents keys_;
     bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
 
     const Clock::time_point start_;
@@ -81,9 +82,9 @@ EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
     const std::string_view key = event.key;
     char32_t typed = SingleChar(key);
     char32_t layoutChar = typed >= U'A' && typed <= U'Z' ? typed - U'A' + U'a' : typed;
-    translator_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
-    if (typed) translator_.Text(key);
-    translator_.EventsDrained();
+    keys_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
+    // The event is the key and its text at once: no other text follows it.
+    if (typed) keys_.Text(key);
     // A key of the PC's is the program's, so arrows and Space never scroll the page and
     // Backspace never goes back; keys no PC has, and the logo key's shortcuts, stay the
     // browser's (as do the shortcuts it never lets a page have).
@@ -94,14 +95,14 @@ EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
     std::optional<HidUsage> usage = HidUsageOfCode(event.code);
     if (!usage) return EM_FALSE;
     if (usage == HidUsage::AltRight) rightAltHeld_ = false;
-    translator_.Release(*usage);
+    keys_.Release(*usage);
     return Deliver() || *usage == HidUsage::AltLeft || *usage == HidUsage::AltRight;
 }
 
 bool Page::Deliver() {
-    std::vector<KeyAction> actions = translator_.TakeActions();
-    if (DeliverKeys(actions, machine_.keyboard)) EM_ASM({ Module.kxToggleFullscreen(); });
-    return !actions.empty();
+    const KeyEvents::Delivered delivered = keys_.Deliver();
+    if (delivered.toggleFullscreen) EM_ASM({ Module.kxToggleFullscreen(); });
+    return delivered.anything;
 }
 
 PixelSize Page::StageSize() {
