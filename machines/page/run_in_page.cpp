@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machines/page/dom_key_code.h"
+#include "machines/page/page_contract.h"
 #include "machines/page/web_machine.h"
 #include "pc/cp437.h"
 #include "pc/fonts/fonts.h"
@@ -21,9 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kScreen = "#screen";
-constexpr const char* kStage = "#stage";  // what the picture fills, black around it
 
 // The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
 class Page {
@@ -101,13 +99,13 @@ EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
 
 bool Page::Deliver() {
     const KeyEvents::Delivered delivered = keys_.Deliver();
-    if (delivered.toggleFullscreen) EM_ASM({ Module.kxToggleFullscreen(); });
+    if (delivered.toggleFullscreen) PageToggleFullscreen();
     return delivered.anything;
 }
 
 PixelSize Page::StageSize() {
     double width = 0, height = 0;
-    emscripten_get_element_css_size(kStage, &width, &height);
+    emscripten_get_element_css_size(kPageStage, &width, &height);
     const double ratio = emscripten_get_device_pixel_ratio();
     return {static_cast<int>(width * ratio + 0.5), static_cast<int>(height * ratio + 0.5)};
 }
@@ -135,11 +133,8 @@ void Page::Frame() {
     // The window's sharp picture: each pixel repeated by whole factors on the canvas, which
     // the browser then filters linearly to the target's size.
     const PicturePlacement place = PlacePicture(picture_, stage, Scaling::Sharp);
-    // The browser takes pixels only from memory of its own: the page gets a copy, and what
-    // copying the video memory and drawing the pixels cost.
-    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5, $6, $7); },
-           rgba_.data(), picture_.width, picture_.height, place.scaleX, place.scaleY,
-           place.target.width, place.target.height, emscripten_get_now() - startMs);
+    // With what copying the video memory and drawing the pixels cost.
+    PageShow(rgba_.data(), picture_, place, emscripten_get_now() - startMs);
 }
 
 }  // namespace
@@ -149,15 +144,15 @@ void RunInPage(ProgramRun run) {
     static WebMachine machine;
     static Page page(machine);
 
-    emscripten_set_keydown_callback(kScreen, &page, EM_TRUE,
+    emscripten_set_keydown_callback(kPageScreen, &page, EM_TRUE,
                                     [](int, const EmscriptenKeyboardEvent* event, void* page) {
                                         return static_cast<Page*>(page)->KeyDown(*event);
                                     });
-    emscripten_set_keyup_callback(kScreen, &page, EM_TRUE,
+    emscripten_set_keyup_callback(kPageScreen, &page, EM_TRUE,
                                   [](int, const EmscriptenKeyboardEvent* event, void* page) {
                                       return static_cast<Page*>(page)->KeyUp(*event);
                                   });
-    emscripten_set_blur_callback(kScreen, &page, EM_TRUE,
+    emscripten_set_blur_callback(kPageScreen, &page, EM_TRUE,
                                  [](int, const EmscriptenFocusEvent*, void* page) {
                                      static_cast<Page*>(page)->FocusLost();
                                      return EM_FALSE;
@@ -172,6 +167,6 @@ void RunInPage(ProgramRun run) {
     std::thread([run = std::move(run)] {
         int status = run(machine);
         std::cout.flush();
-        MAIN_THREAD_ASYNC_EM_ASM({ Module.kxEnded($0); }, status);
+        PageEnded(status);
     }).detach();
 }
