@@ -34,14 +34,21 @@ TEST(UserFolderPath, FollowsTheXdgBaseDirectoryRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.xdgConfigHome ? c.xdgConfigHome : "(unset)") + ", " +
                      (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(UserFolderPath(c.xdgConfigHome, c.home).lexically_normal(), fs::path(c.folder));
+        const Expected<fs::path> found = UserFolderPath(c.xdgConfigHome, c.home);
+        ASSERT_TRUE(found) << found.error();
+        EXPECT_EQ(found->lexically_normal(), fs::path(c.folder));
     }
 }
 
 TEST(UserFolderPath, WithNoAbsolutePathAtAllThereIsNoFolder) {
-    for (const char* home : {static_cast<const char*>(nullptr), "", "home/ana"})
-        EXPECT_THROW(UserFolderPath(nullptr, home), UserFolderError) << (home ? home : "(unset)");
-    EXPECT_THROW(UserFolderPath("conf", nullptr), UserFolderError);
+    const std::string why =
+        "no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path";
+    for (const char* home : {static_cast<const char*>(nullptr), "", "home/ana"}) {
+        const Expected<fs::path> found = UserFolderPath(nullptr, home);
+        ASSERT_FALSE(found) << (home ? home : "(unset)");
+        EXPECT_EQ(found.error(), why);
+    }
+    EXPECT_FALSE(UserFolderPath("conf", nullptr));
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -59,8 +66,9 @@ class EnterUserFolderTest : public ::testing::Test {
 
 TEST_F(EnterUserFolderTest, MakesTheMissingFoldersPrivateCopiesTheSettingsAndEntersIt) {
     const mode_t mask = umask(022);
-    EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    const Expected<void> entered = EnterUserFolder(folder, {"kormivex.cfg", defaults});
     umask(mask);
+    ASSERT_TRUE(entered) << entered.error();
 
     EXPECT_EQ(fs::current_path(), folder);
     EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), defaults);
@@ -99,7 +107,8 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
         fs::remove_all(folder / "kormivex.cfg");
         fs::remove_all(folder / "elsewhere.cfg");
         c.make();
-        EnterUserFolder(folder, {"kormivex.cfg", defaults});
+        const Expected<void> entered = EnterUserFolder(folder, {"kormivex.cfg", defaults});
+        EXPECT_TRUE(entered) << entered.error();
         c.check();
         EXPECT_EQ(fs::current_path(), folder);
         EXPECT_EQ(ModeOf(folder), 0755u);
@@ -109,20 +118,19 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
 
 TEST_F(EnterUserFolderTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     WriteFileBytes(dir.path() / "home", "a file, not a folder");
-    try {
-        EnterUserFolder(folder, {"kormivex.cfg", defaults});
-        FAIL() << "no error";
-    } catch (const UserFolderError& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot make the folder " +
-                                                 (dir.path() / "home" / ".config").string() +
-                                                 ": Not a directory");
-    }
+    const Expected<void> entered = EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    ASSERT_FALSE(entered);
+    EXPECT_EQ(entered.error(), "cannot make the folder " +
+                                   (dir.path() / "home" / ".config").string() +
+                                   ": Not a directory");
     EXPECT_EQ(fs::current_path(), dir.path());
 
     fs::remove(dir.path() / "home");
     fs::create_directories(folder.parent_path());
     WriteFileBytes(folder, "a file where the folder goes");
-    EXPECT_THROW(EnterUserFolder(folder, {"kormivex.cfg", defaults}), UserFolderError);
+    const Expected<void> enteredFile = EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    ASSERT_FALSE(enteredFile);
+    EXPECT_EQ(enteredFile.error(), "cannot use " + folder.string() + ": Not a directory");
     EXPECT_EQ(ReadFileBytes(folder), "a file where the folder goes");
 }
 
@@ -150,17 +158,14 @@ class FileSizeLimit {
 TEST_F(EnterUserFolderTest, ACopyThatFailsLeavesNoFileAndSaysWhy) {
     {
         FileSizeLimit limit(10);
-        try {
-            EnterUserFolder(folder, {"kormivex.cfg", defaults});
-            FAIL() << "no error";
-        } catch (const UserFolderError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "cannot write " + (folder / "kormivex.cfg").string() + ": File too large");
-        }
+        const Expected<void> entered = EnterUserFolder(folder, {"kormivex.cfg", defaults});
+        ASSERT_FALSE(entered);
+        EXPECT_EQ(entered.error(),
+                  "cannot write " + (folder / "kormivex.cfg").string() + ": File too large");
     }
     EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{});
     // The next start makes the whole file.
-    EnterUserFolder(folder, {"kormivex.cfg", defaults});
+    EXPECT_TRUE(EnterUserFolder(folder, {"kormivex.cfg", defaults}));
     EXPECT_EQ(ReadFileBytes(folder / "kormivex.cfg"), defaults);
 }
 

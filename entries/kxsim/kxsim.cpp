@@ -2,7 +2,6 @@
 // keyboard read from a key script, a virtual clock and the screens recorded. The command line
 // is in kxsim_command_line.h.
 
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -36,9 +35,8 @@ int RefuseFile(const std::string& message) {
 
 // The key script of `path`, or the message that says why there is none.
 std::optional<std::string> ReadKeys(const std::string& path, std::vector<ScriptItem>& keys) {
-    std::string why;
-    const std::optional<std::string> text = ReadKeyScriptFile(path, why);
-    if (!text) return "cannot read the key script " + path + ": " + why;
+    const Expected<std::string> text = ReadKeyScriptFile(path);
+    if (!text) return "cannot read the key script " + path + ": " + text.error();
     try {
         keys = ParseKeyScript(*text);
     } catch (const KeyScriptError& error) {
@@ -71,9 +69,9 @@ int main(int argc, char** argv) {
     OutputFile screensFile;
     std::ostream screens(&screensFile);
     if (!line.screensPath.empty()) {
-        if (!screensFile.Open(line.screensPath))
+        if (const Expected<void> opened = screensFile.Open(line.screensPath); !opened)
             return RefuseFile("cannot write the screen records " + line.screensPath + ": " +
-                              std::strerror(screensFile.Error()));
+                              opened.error());
         options.screens = &screens;
     }
     if (!options.snapshotDir.empty()) {
@@ -90,9 +88,9 @@ int main(int argc, char** argv) {
     if (machine.ScriptSpent())
         std::cerr << "kxsim: the key script ended while the program waited for a key\n";
     if (!line.screensPath.empty())
-        if (int error = screensFile.Close()) {
+        if (const Expected<void> closed = screensFile.Close(); !closed) {
             std::cerr << "kxsim: cannot write the screen records " << line.screensPath << ": "
-                      << std::strerror(error) << "\n";
+                      << closed.error() << "\n";
             status = kUsageStatus;
         }
     if (machine.SnapshotFailed()) status = kUsageStatus;

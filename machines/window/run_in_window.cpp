@@ -148,10 +148,10 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))
         return NoWindow(programName, NoDisplayReason());
 
-    std::string error;
-    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(
-        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp, error);
-    if (!screen) return NoWindow(programName, error);
+    Expected<std::unique_ptr<WindowScreen>> opened = WindowScreen::Open(
+        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp);
+    if (!opened) return NoWindow(programName, opened.error());
+    const std::unique_ptr<WindowScreen> screen = std::move(*opened);
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 
