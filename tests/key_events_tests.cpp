@@ -8,27 +8,13 @@
 #include <vector>
 
 #include "pc/key_events.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
 using Typing = KeyEvents::Typing;
 
-struct Press {
-    HidUsage key;
-    KeyModifiers mods{};
-    char32_t layoutChar = 0;
-};
-struct Release {
-    HidUsage key;
-};
-struct Text {
-    const char* utf8;
-};
 using Event = std::variant<Press, Release, Text>;
-
-constexpr KeyModifiers kCtrl{.ctrl = true};
-constexpr KeyModifiers kAlt{.leftAlt = true};
-constexpr KeyModifiers kAltGr{.rightAlt = true};
 
 const Press kLetterA{HidUsage::KeyA, {}, U'a'};
 const Press kBreakKey{HidUsage::Pause, kCtrl};

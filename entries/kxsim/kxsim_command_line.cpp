@@ -82,24 +82,10 @@ class Reader {
         } else if (arg == "--snapshots") {
             Path(arg, line_.options.snapshotDir);
         } else if (arg == "--clock") {
-            if (!Once(arg, clockGiven_)) return;
-            const std::optional<std::string> text = Value(arg);
-            if (!text) return;
-            const std::optional<uint64_t> clock = ParseClock(*text);
-            if (clock)
-                line_.options.clockStartUs = *clock;
-            else
-                Mistake("--clock wants HH:MM:SS.hh, not '" + *text + "'");
+            Number(arg, clockGiven_, ParseClock, "HH:MM:SS.hh", line_.options.clockStartUs);
         } else if (arg == "--clock-step-us") {
-            if (!Once(arg, stepGiven_)) return;
-            const std::optional<std::string> text = Value(arg);
-            if (!text) return;
-            const std::optional<uint64_t> step = ParseCount(*text);
-            if (step)
-                line_.options.clockStepUs = *step;
-            else
-                Mistake("--clock-step-us wants a whole number of microseconds, not '" + *text +
-                        "'");
+            Number(arg, stepGiven_, ParseCount, "a whole number of microseconds",
+                   line_.options.clockStepUs);
         } else if (arg == "--no-graphics") {
             bool given = !line_.options.graphics;
             if (Once(arg, given)) line_.options.graphics = false;
@@ -134,6 +120,20 @@ class Reader {
             return {};
         }
         return text;
+    }
+
+    // A number option: given once, with a value that `parse` reads, else the mistake says
+    // what the option `wants`.
+    void Number(std::string_view arg, bool& given,
+                std::optional<uint64_t> (*parse)(std::string_view), std::string_view wants,
+                uint64_t& slot) {
+        if (!Once(arg, given)) return;
+        const std::optional<std::string> text = Value(arg);
+        if (!text) return;
+        if (const std::optional<uint64_t> number = parse(*text))
+            slot = *number;
+        else
+            Mistake(std::string(arg) + " wants " + std::string(wants) + ", not '" + *text + "'");
     }
 
     // A path option: given once, with a value.
