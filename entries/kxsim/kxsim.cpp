@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,22 +26,56 @@ ProgramBody BodyOf(KxsimCommandLine::Program program) {
     return program == KxsimCommandLine::Program::Kormivex ? KormivexMain : KxcfgMain;
 }
 
-// A file named on the command line that will not do: the message alone, on standard error.
-int RefuseFile(const std::string& message) {
-    std::cerr << "kxsim: " << message << "\n";
-    return kUsageStatus;
+// The key script of `path`, or the message that says why there is none.
+Expected<std::vector<ScriptItem>> ReadKeys(const std::string& path) {
+    const Expected<std::string> text = ReadKeyScriptFile(path);
+    if (!text) return Failure{"cannot read the key script " + path + ": " + text.error()};
+    try {
+        return ParseKeyScript(*text);
+    } catch (const KeyScriptError& error) {
+        return Failure{path + ": " + error.what()};
+    }
 }
 
-// The key script of `path`, or the message that says why there is none.
-std::optional<std::string> ReadKeys(const std::string& path, std::vector<ScriptItem>& keys) {
-    const Expected<std::string> text = ReadKeyScriptFile(path);
-    if (!text) return "cannot read the key script " + path + ": " + text.error();
-    try {
-        keys = ParseKeyScript(*text);
-    } catch (const KeyScriptError& error) {
-        return path + ": " + error.what();
+// The files the command line names, made ready for the run in its options: the key script
+// read, the screen records' file opened on `screens`, the snapshot folder made. The message
+// of the first that will not do.
+Expected<void> TakeFiles(KxsimCommandLine& line, OutputFile& screensFile, std::ostream& screens) {
+    HeadlessOptions& options = line.options;
+    if (!line.keysPath.empty()) {
+        Expected<std::vector<ScriptItem>> keys = ReadKeys(line.keysPath);
+        if (!keys) return Failure{keys.error()};
+        options.keys = std::move(*keys);
     }
-    return std::nullopt;
+    if (!line.screensPath.empty()) {
+        if (const Expected<void> opened = screensFile.Open(line.screensPath); !opened)
+            return Failure{"cannot write the screen records " + line.screensPath + ": " +
+                           opened.error()};
+        options.screens = &screens;
+    }
+    if (!options.snapshotDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.snapshotDir, error);
+        if (error)
+            return Failure{"cannot make the snapshot folder " + options.snapshotDir + ": " +
+                           error.message()};
+    }
+    return {};
+}
+
+// What the run leaves to tell once it has ended, and the status that follows from it.
+int Finish(int status, const HeadlessMachine& machine, const KxsimCommandLine& line,
+           OutputFile& screensFile) {
+    if (machine.ScriptSpent())
+        std::cerr << "kxsim: the key script ended while the program waited for a key\n";
+    if (!line.screensPath.empty())
+        if (const Expected<void> closed = screensFile.Close(); !closed) {
+            std::cerr << "kxsim: cannot write the screen records " << line.screensPath << ": "
+                      << closed.error() << "\n";
+            status = kUsageStatus;
+        }
+    if (machine.SnapshotFailed()) status = kUsageStatus;
+    return status;
 }
 
 }  // namespace
@@ -62,38 +95,17 @@ int main(int argc, char** argv) {
             break;
     }
 
-    HeadlessOptions& options = line.options;
-    if (!line.keysPath.empty())
-        if (std::optional<std::string> refused = ReadKeys(line.keysPath, options.keys))
-            return RefuseFile(*refused);
     OutputFile screensFile;
     std::ostream screens(&screensFile);
-    if (!line.screensPath.empty()) {
-        if (const Expected<void> opened = screensFile.Open(line.screensPath); !opened)
-            return RefuseFile("cannot write the screen records " + line.screensPath + ": " +
-                              opened.error());
-        options.screens = &screens;
+    if (const Expected<void> ready = TakeFiles(line, screensFile, screens); !ready) {
+        // A file named on the command line that will not do: the message alone.
+        std::cerr << "kxsim: " << ready.error() << "\n";
+        return kUsageStatus;
     }
-    if (!options.snapshotDir.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(options.snapshotDir, error);
-        if (error)
-            return RefuseFile("cannot make the snapshot folder " + options.snapshotDir + ": " +
-                              error.message());
-    }
-
-    HeadlessMachine machine(std::move(options));
+    HeadlessMachine machine(std::move(line.options));
     int status = RunProgram(machine, std::cout, BodyOf(line.program));
     std::cout.flush();
-    if (machine.ScriptSpent())
-        std::cerr << "kxsim: the key script ended while the program waited for a key\n";
-    if (!line.screensPath.empty())
-        if (const Expected<void> closed = screensFile.Close(); !closed) {
-            std::cerr << "kxsim: cannot write the screen records " << line.screensPath << ": "
-                      << closed.error() << "\n";
-            status = kUsageStatus;
-        }
-    if (machine.SnapshotFailed()) status = kUsageStatus;
+    status = Finish(status, machine, line, screensFile);
     // A stop signal that came during a save, which the run then finished first, ends it.
     EndAtOnceIfAsked();
     return status;
