@@ -19,10 +19,8 @@ constexpr const char* kFolderName = "kormivex";
 // The XDG base directory rules make missing folders private to the user.
 constexpr mode_t kFolderMode = 0700;
 
-// Throws the failure `what` with the reason `error`, an errno value.
-[[noreturn]] void Fail(const std::string& what, int error) {
-    throw UserFolderError(what + ": " + std::strerror(error));
-}
+// The failure `what`, for the reason `error`, an errno value.
+Failure Failed(const std::string& what, int error) { return {what + ": " + std::strerror(error)}; }
 
 // Gives the new file or folder open as `fd` the owner and group of the folder it was made in:
 // root started with a user's HOME (sudo -E keeps it) makes that user's folders and settings, not
@@ -38,33 +36,35 @@ int GiveToOwnerOf(const fs::path& folder, int fd) {
 
 // Gives the folder just made at `made` in `parent` the parent's owner (see GiveToOwnerOf). It
 // is opened without following a link, so a link put in its place is never given away.
-void GiveToParentsOwner(const fs::path& made, const fs::path& parent) {
-    if (geteuid() != 0) return;
+Expected<void> GiveToParentsOwner(const fs::path& made, const fs::path& parent) {
+    if (geteuid() != 0) return {};
     int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = fd < 0 ? errno : GiveToOwnerOf(parent.empty() ? fs::path(".") : parent, fd);
     if (fd >= 0) close(fd);
-    if (error) Fail("cannot give the folder " + made.string() + " to its owner", error);
+    if (error) return Failed("cannot give the folder " + made.string() + " to its owner", error);
+    return {};
 }
 
 // Each missing folder of `folder`, from the outermost in.
-void MakeFolders(const fs::path& folder) {
+Expected<void> MakeFolders(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
         const fs::path parent = partial;
         partial /= part;
         if (mkdir(partial.c_str(), kFolderMode) == 0) {
-            GiveToParentsOwner(partial, parent);
+            if (Expected<void> given = GiveToParentsOwner(partial, parent); !given) return given;
             continue;
         }
         int error = errno;
-        if (error != EEXIST) Fail("cannot make the folder " + partial.string(), error);
+        if (error != EEXIST) return Failed("cannot make the folder " + partial.string(), error);
     }
     struct stat info;
     if (stat(folder.c_str(), &info) != 0) {
         int error = errno;
-        Fail("cannot reach the folder " + folder.string(), error);
+        return Failed("cannot reach the folder " + folder.string(), error);
     }
-    if (!S_ISDIR(info.st_mode)) Fail("cannot use " + folder.string(), ENOTDIR);
+    if (!S_ISDIR(info.st_mode)) return Failed("cannot use " + folder.string(), ENOTDIR);
+    return {};
 }
 
 // The permission bits of a new file under the process's umask.
@@ -112,38 +112,37 @@ std::string HomeFromPasswd() {
 
 }  // namespace
 
-fs::path UserFolderPath(const char* xdgConfigHome, const char* home) {
+Expected<fs::path> UserFolderPath(const char* xdgConfigHome, const char* home) {
     if (xdgConfigHome && fs::path(xdgConfigHome).is_absolute())
         return fs::path(xdgConfigHome) / kFolderName;
     if (home && fs::path(home).is_absolute()) return fs::path(home) / ".config" / kFolderName;
-    throw UserFolderError(
-        "no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path");
+    return Failure{
+        "no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path"};
 }
 
-void EnterUserFolder(const fs::path& folder, const FirstSettings& settings) {
-    MakeFolders(folder);
+Expected<void> EnterUserFolder(const fs::path& folder, const FirstSettings& settings) {
+    if (Expected<void> made = MakeFolders(folder); !made) return made;
     if (chdir(folder.c_str()) != 0) {
         int error = errno;
-        Fail("cannot enter the folder " + folder.string(), error);
+        return Failed("cannot enter the folder " + folder.string(), error);
     }
     struct stat existing;
-    if (lstat(settings.fileName, &existing) == 0) return;
+    if (lstat(settings.fileName, &existing) == 0) return {};
     if (int error = CreateWhole(settings.fileName, settings.bytes))
-        Fail("cannot write " + (folder / settings.fileName).string(), error);
+        return Failed("cannot write " + (folder / settings.fileName).string(), error);
+    return {};
 }
 
 bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
-    try {
-        const char* home = std::getenv("HOME");
-        std::string passwdHome;
-        if (!home) {
-            passwdHome = HomeFromPasswd();
-            home = passwdHome.c_str();
-        }
-        EnterUserFolder(UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home), settings);
-        return true;
-    } catch (const UserFolderError& error) {
-        std::cerr << programName << ": " << error.what() << std::endl;
-        return false;
+    const char* home = std::getenv("HOME");
+    std::string passwdHome;
+    if (!home) {
+        passwdHome = HomeFromPasswd();
+        home = passwdHome.c_str();
     }
+    const Expected<fs::path> folder = UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home);
+    Expected<void> entered = folder ? EnterUserFolder(*folder, settings) : Failure{folder.error()};
+    if (entered) return true;
+    std::cerr << programName << ": " << entered.error() << std::endl;
+    return false;
 }

@@ -5,20 +5,14 @@
 // the programs themselves only ever open kormivex.cfg in the current folder.
 
 #include <filesystem>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 
-// Why the folder could not be found, made or entered, in words for the user.
-class UserFolderError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+#include "host/expected.h"
 
 // The folder, from the values of XDG_CONFIG_HOME and HOME (null when unset). An empty or
 // relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask; then the folder is
-// under HOME/.config. Throws UserFolderError when neither gives an absolute path.
-std::filesystem::path UserFolderPath(const char* xdgConfigHome, const char* home);
+// under HOME/.config. Why not, when neither gives an absolute path.
+Expected<std::filesystem::path> UserFolderPath(const char* xdgConfigHome, const char* home);
 
 // The settings file a new per-user folder gets: its name, and what it holds at first.
 struct FirstSettings {
@@ -30,9 +24,9 @@ struct FirstSettings {
 // settings file unless one is already there (an existing file, or a link, is never replaced,
 // even when another start makes one at the same moment) and makes it the current directory.
 // Run as root, what it makes belongs to the owner of the folder it is made in (root with a
-// user's HOME makes that user's folders). Throws UserFolderError; a failed copy leaves no file
-// behind.
-void EnterUserFolder(const std::filesystem::path& folder, const FirstSettings& settings);
+// user's HOME makes that user's folders). Why not (which folder or file, and the system's
+// reason) when it fails; a failed copy leaves no file behind.
+Expected<void> EnterUserFolder(const std::filesystem::path& folder, const FirstSettings& settings);
 
 // For the entries: enters the folder of this user's environment. False, after a message on
 // stderr naming `programName`, when that fails.

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-std::optional<std::string> ReadKeyScriptFile(const std::string& path, std::string& why) {
+Expected<std::string> ReadKeyScriptFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    auto fail = [&](std::string reason) -> std::optional<std::string> {
-        why = std::move(reason);
+    auto fail = [&](std::string why) -> Failure {
         if (fd >= 0) close(fd);
-        return std::nullopt;
+        return {std::move(why)};
     };
     if (fd < 0) return fail(std::strerror(errno));
     struct stat info;

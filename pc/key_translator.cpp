@@ -145,24 +145,6 @@ void KeyTranslator::Reset() {
     textScan_.reset();
 }
 
-bool DeliverKeys(const std::vector<KeyAction>& actions, Keyboard& keyboard) {
-    bool toggleFullscreen = false;
-    for (const KeyAction& action : actions) {
-        switch (action.kind) {
-            case KeyAction::Kind::Key:
-                keyboard.Push(action.key);
-                break;
-            case KeyAction::Kind::Break:
-                keyboard.NoteBreak();
-                break;
-            case KeyAction::Kind::ToggleFullscreen:
-                toggleFullscreen = !toggleFullscreen;
-                break;
-        }
-    }
-    return toggleFullscreen;
-}
-
 std::vector<KeyAction> KeyTranslator::TakeActions() {
     std::vector<KeyAction> taken;
     taken.swap(actions_);

@@ -38,10 +38,6 @@ struct KeyAction {
     friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 
-// Puts the keys of `actions` into `keyboard` and notes a break key there, as the keyboard's
-// interrupt would; gives whether Alt+Enter, the machine's own, came among them.
-bool DeliverKeys(const std::vector<KeyAction>& actions, Keyboard& keyboard);
-
 class KeyTranslator {
   public:
     // A key went down, or repeats.

@@ -11,6 +11,7 @@
 
 #include "pc/bios_key_table.h"
 #include "pc/key_translator.h"
+#include "tests/support/key_events.h"
 
 namespace {
 
@@ -151,26 +152,8 @@ TEST(BiosKeyTable, EachKeyHasItsOwnScanCodeAndEachWordOneMeaning) {
 
 // --- The translator: sequences of window events and the keys they give. ---
 
-struct Press {
-    HidUsage key;
-    KeyModifiers mods{};
-    char32_t layoutChar = 0;
-};
-struct Release {
-    HidUsage key;
-};
-struct Text {
-    const char* utf8;
-};
 struct Drained {};
 using Event = std::variant<Press, Release, Text, Drained>;
-
-constexpr KeyModifiers kShift{.shift = true};
-constexpr KeyModifiers kCtrl{.ctrl = true};
-constexpr KeyModifiers kAlt{.leftAlt = true};
-constexpr KeyModifiers kAltGr{.rightAlt = true};
-constexpr KeyModifiers kNumLock{.numLock = true};
-constexpr KeyModifiers kShiftNumLock{.shift = true, .numLock = true};
 
 KeyAction Key(uint8_t ch, uint8_t scan) { return {KeyAction::Kind::Key, {ch, scan}}; }
 const KeyAction kBreak{KeyAction::Kind::Break, {}};
@@ -307,22 +290,3 @@ TEST(KeyTranslator, ForgetsHeldKeysWhenTheWindowLosesTheKeyboard) {
 }
 
 }  // namespace
-
-TEST(DeliverKeys, PutsTheKeysAndTheBreakIntoTheBufferAndGivesAltEnterBack) {
-    Keyboard keyboard;
-    using Kind = KeyAction::Kind;
-    const std::vector<KeyAction> actions = {{Kind::Key, {'a', 30}},
-                                            {Kind::ToggleFullscreen, {}},
-                                            {Kind::Break, {}},
-                                            {Kind::Key, {0, 72}}};
-    EXPECT_TRUE(DeliverKeys(actions, keyboard));
-    EXPECT_TRUE(keyboard.BreakPending());
-    std::vector<BiosKey> words;
-    while (auto word = keyboard.Take()) words.push_back(*word);
-    // The break leaves its zero word between the keys it came between.
-    EXPECT_EQ(words, (std::vector<BiosKey>{{'a', 30}, {0, 0}, {0, 72}}));
-    // Alt+Enter twice in one batch comes back to where it was.
-    EXPECT_FALSE(
-        DeliverKeys({{Kind::ToggleFullscreen, {}}, {Kind::ToggleFullscreen, {}}}, keyboard));
-    EXPECT_FALSE(DeliverKeys({}, keyboard));
-}

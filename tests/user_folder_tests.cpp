@@ -35,14 +35,21 @@ TEST(UserFolderPath, FollowsTheXdgBaseDirectoryRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.xdgConfigHome ? c.xdgConfigHome : "(unset)") + ", " +
                      (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(UserFolderPath(c.xdgConfigHome, c.home).lexically_normal(), fs::path(c.folder));
+        const Expected<fs::path> found = UserFolderPath(c.xdgConfigHome, c.home);
+        ASSERT_TRUE(found) << found.error();
+        EXPECT_EQ(found->lexically_normal(), fs::path(c.folder));
     }
 }
 
 TEST(UserFolderPath, WithNoAbsolutePathAtAllThereIsNoFolder) {
-    for (const char* home : {static_cast<const char*>(nullptr), "", "home/ana"})
-        EXPECT_THROW(UserFolderPath(nullptr, home), UserFolderError) << (home ? home : "(unset)");
-    EXPECT_THROW(UserFolderPath("conf", nullptr), UserFolderError);
+    const std::string why =
+        "no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path";
+    for (const char* home : {static_cast<const char*>(nullptr), "", "home/ana"}) {
+        const Expected<fs::path> found = UserFolderPath(nullptr, home);
+        ASSERT_FALSE(found) << (home ? home : "(unset)");
+        EXPECT_EQ(found.error(), why);
+    }
+    EXPECT_FALSE(UserFolderPath("conf", nullptr));
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -60,8 +67,9 @@ class EnterUserFolderTest : public ::testing::Test {
 
 TEST_F(EnterUserFolderTest, MakesTheMissingFoldersPrivateCopiesTheSettingsAndEntersIt) {
     const mode_t mask = umask(022);
-    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    const Expected<void> entered = EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
     umask(mask);
+    ASSERT_TRUE(entered) << entered.error();
 
     EXPECT_EQ(fs::current_path(), folder_);
     EXPECT_EQ(ReadFileBytes(folder_ / "kormivex.cfg"), defaults_);
@@ -100,7 +108,8 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
         fs::remove_all(folder_ / "kormivex.cfg");
         fs::remove_all(folder_ / "elsewhere.cfg");
         c.make();
-        EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+        const Expected<void> entered = EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+        EXPECT_TRUE(entered) << entered.error();
         c.check();
         EXPECT_EQ(fs::current_path(), folder_);
         EXPECT_EQ(ModeOf(folder_), 0755u);
@@ -110,20 +119,19 @@ TEST_F(EnterUserFolderTest, KeepsWhatIsAlreadyThere) {
 
 TEST_F(EnterUserFolderTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     WriteFileBytes(dir_.Path() / "home", "a file, not a folder");
-    try {
-        EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
-        FAIL() << "no error";
-    } catch (const UserFolderError& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot make the folder " +
-                                                 (dir_.Path() / "home" / ".config").string() +
-                                                 ": Not a directory");
-    }
+    const Expected<void> entered = EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    ASSERT_FALSE(entered);
+    EXPECT_EQ(entered.error(), "cannot make the folder " +
+                                   (dir_.Path() / "home" / ".config").string() +
+                                   ": Not a directory");
     EXPECT_EQ(fs::current_path(), dir_.Path());
 
     fs::remove(dir_.Path() / "home");
     fs::create_directories(folder_.parent_path());
     WriteFileBytes(folder_, "a file where the folder goes");
-    EXPECT_THROW(EnterUserFolder(folder_, {"kormivex.cfg", defaults_}), UserFolderError);
+    const Expected<void> enteredFile = EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    ASSERT_FALSE(enteredFile);
+    EXPECT_EQ(enteredFile.error(), "cannot use " + folder_.string() + ": Not a directory");
     EXPECT_EQ(ReadFileBytes(folder_), "a file where the folder goes");
 }
 
@@ -157,7 +165,7 @@ TEST_F(EnterUserFolderTest, AsRootWhatItMakesBelongsToTheOwnerOfTheFolderItIsMad
     fs::create_directory(home);
     ASSERT_EQ(chown(home.c_str(), kUser, kUser), 0);
 
-    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    ASSERT_TRUE(EnterUserFolder(folder_, {"kormivex.cfg", defaults_}));
     for (const fs::path& made : {home / ".config", folder_, folder_ / "kormivex.cfg"}) {
         EXPECT_EQ(StatusOf(made).st_uid, kUser) << made;
         EXPECT_EQ(StatusOf(made).st_gid, kUser) << made;
@@ -167,12 +175,12 @@ TEST_F(EnterUserFolderTest, AsRootWhatItMakesBelongsToTheOwnerOfTheFolderItIsMad
     // A folder of the user's without the settings: the copy is the user's too.
     fs::remove(folder_ / "kormivex.cfg");
     fs::remove(folder_ / "made-by-the-user");
-    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    ASSERT_TRUE(EnterUserFolder(folder_, {"kormivex.cfg", defaults_}));
     EXPECT_EQ(StatusOf(folder_ / "kormivex.cfg").st_uid, kUser);
 
     // Made in root's own folder: root's.
     const fs::path rootsOwn = dir_.Path() / "conf" / "kormivex";
-    EnterUserFolder(rootsOwn, {"kormivex.cfg", defaults_});
+    ASSERT_TRUE(EnterUserFolder(rootsOwn, {"kormivex.cfg", defaults_}));
     for (const fs::path& made : {rootsOwn.parent_path(), rootsOwn, rootsOwn / "kormivex.cfg"})
         EXPECT_EQ(StatusOf(made).st_uid, 0u) << made;
 }
@@ -201,17 +209,14 @@ class FileSizeLimit {
 TEST_F(EnterUserFolderTest, ACopyThatFailsLeavesNoFileAndSaysWhy) {
     {
         FileSizeLimit limit(10);
-        try {
-            EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
-            FAIL() << "no error";
-        } catch (const UserFolderError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "cannot write " + (folder_ / "kormivex.cfg").string() + ": File too large");
-        }
+        const Expected<void> entered = EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+        ASSERT_FALSE(entered);
+        EXPECT_EQ(entered.error(),
+                  "cannot write " + (folder_ / "kormivex.cfg").string() + ": File too large");
     }
     EXPECT_EQ(DirectoryNames(folder_), std::vector<std::string>{});
     // The next start makes the whole file.
-    EnterUserFolder(folder_, {"kormivex.cfg", defaults_});
+    EXPECT_TRUE(EnterUserFolder(folder_, {"kormivex.cfg", defaults_}));
     EXPECT_EQ(ReadFileBytes(folder_ / "kormivex.cfg"), defaults_);
 }
 

@@ -75,6 +75,8 @@ function startProgram(name, settings) {
   document.title = name;
   const report = $("report");
 
+  // The C++ side of what crosses here (Module.print, FS and the current folder, the kx* calls,
+  // Module._kx_files_kept) is declared, each with a comment, in machines/page/page_contract.h.
   window.Module = {
     // The program's standard output: its run-time error report.
     print(line) {
@@ -105,6 +107,8 @@ function startProgram(name, settings) {
     onRuntimeInitialized() {
       screen.focus();
     },
+    // --- The calls of the C++ into the page (machines/page/page_contract.h): kxShow,
+    // kxToggleFullscreen, kxKeepFiles (answered through Module._kx_files_kept), kxEnded. ---
     // A picture to show, or to show anew for a stage of another size: `width` x `height`
     // pixels, repeated `scaleX` x `scaleY` times on the canvas, which the browser filters
     // linearly to `targetWidth` x `targetHeight` device pixels; `drawMs` is what the

@@ -1,21 +1,16 @@
 // kxsim: runs kxcfg or kormivex on the headless machine in the current directory, with the
-// keyboard read from a key script, a virtual clock and the screens recorded.
-//
-//   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
-//         [--snapshots DIR] [--no-graphics] PROGRAM
-//   kxsim --help
+// keyboard read from a key script, a virtual clock and the screens recorded. The command line
+// is in kxsim_command_line.h.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/program.h"
 #include "editor/editor.h"
+#include "entries/kxsim/kxsim_command_line.h"
 #include "entries/kxsim/output_file.h"
 #include "game/game.h"
 #include "host/end_at_once.h"
@@ -27,170 +22,90 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-constexpr const char* kUsage =
-    "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
-    "             [--snapshots DIR] [--no-graphics] PROGRAM\n"
-    "       kxsim --help\n"
-    "PROGRAM is kxcfg or kormivex.\n";
-
-struct ProgramEntry {
-    std::string_view name;
-    ProgramBody body;
-};
-
-constexpr ProgramEntry kPrograms[] = {
-    {"kxcfg", KxcfgMain},
-    {"kormivex", KormivexMain},
-};
-
-const ProgramEntry* FindProgram(std::string_view name) {
-    for (const ProgramEntry& entry : kPrograms)
-        if (entry.name == name) return &entry;
-    return nullptr;
+ProgramBody BodyOf(KxsimCommandLine::Program program) {
+    return program == KxsimCommandLine::Program::Kormivex ? KormivexMain : KxcfgMain;
 }
 
-// A bad command line: the message and the usage.
-[[noreturn]] void Fail(const std::string& message) {
-    std::cerr << "kxsim: " << message << "\n" << kUsage;
-    std::exit(kUsageStatus);
-}
-
-// A file named on the command line that will not do: the message alone.
-[[noreturn]] void FailOnFile(const std::string& message) {
-    std::cerr << "kxsim: " << message << "\n";
-    std::exit(kUsageStatus);
-}
-
-std::optional<uint64_t> ParseClock(std::string_view text) {
-    unsigned h, m, s, hh;
-    char tail;
-    // Two digits in each field: %u alone would also take a sign or a blank.
-    for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 9u, 10u})
-        if (i >= text.size() || text[i] < '0' || text[i] > '9') return {};
-    std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4) return {};
-    if (copy.size() != 11 || h > 23 || m > 59 || s > 59 || hh > 99) return {};
-    return ((h * 3600ull + m * 60 + s) * 100 + hh) * 10000;
-}
-
-std::optional<uint64_t> ParseCount(std::string_view text) {
-    if (text.empty() || text.size() > 12) return {};
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return {};
-        value = value * 10 + (c - '0');
+// The key script of `path`, or the message that says why there is none.
+Expected<std::vector<ScriptItem>> ReadKeys(const std::string& path) {
+    const Expected<std::string> text = ReadKeyScriptFile(path);
+    if (!text) return Failure{"cannot read the key script " + path + ": " + text.error()};
+    try {
+        return ParseKeyScript(*text);
+    } catch (const KeyScriptError& error) {
+        return Failure{path + ": " + error.what()};
     }
-    return value;
 }
 
-std::string ReadKeyScript(const std::string& path) {
-    std::string why;
-    std::optional<std::string> text = ReadKeyScriptFile(path, why);
-    if (!text) FailOnFile("cannot read the key script " + path + ": " + why);
-    return *text;
+// The files the command line names, made ready for the run in its options: the key script
+// read, the screen records' file opened on `screens`, the snapshot folder made. The message
+// of the first that will not do.
+Expected<void> TakeFiles(KxsimCommandLine& line, OutputFile& screensFile, std::ostream& screens) {
+    HeadlessOptions& options = line.options;
+    if (!line.keysPath.empty()) {
+        Expected<std::vector<ScriptItem>> keys = ReadKeys(line.keysPath);
+        if (!keys) return Failure{keys.error()};
+        options.keys = std::move(*keys);
+    }
+    if (!line.screensPath.empty()) {
+        if (const Expected<void> opened = screensFile.Open(line.screensPath); !opened)
+            return Failure{"cannot write the screen records " + line.screensPath + ": " +
+                           opened.error()};
+        options.screens = &screens;
+    }
+    if (!options.snapshotDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.snapshotDir, error);
+        if (error)
+            return Failure{"cannot make the snapshot folder " + options.snapshotDir + ": " +
+                           error.message()};
+    }
+    return {};
+}
+
+// What the run leaves to tell once it has ended, and the status that follows from it.
+int Finish(int status, const HeadlessMachine& machine, const KxsimCommandLine& line,
+           OutputFile& screensFile) {
+    if (machine.ScriptSpent())
+        std::cerr << "kxsim: the key script ended while the program waited for a key\n";
+    if (!line.screensPath.empty())
+        if (const Expected<void> closed = screensFile.Close(); !closed) {
+            std::cerr << "kxsim: cannot write the screen records " << line.screensPath << ": "
+                      << closed.error() << "\n";
+            status = kUsageStatus;
+        }
+    if (machine.SnapshotFailed()) status = kUsageStatus;
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     TakeProcessSignals();
-    HeadlessOptions options;
-    std::optional<std::string> keysPath, screensPath, snapshotDir;
-    std::string program;
-    bool clockGiven = false, stepGiven = false;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
-            std::string text = argv[++i];
-            if (text.empty()) Fail(std::string(arg) + " needs a value, not an empty one");
-            return text;
-        };
-        auto once = [&](bool given) {
-            if (given) Fail(std::string(arg) + " is given more than once");
-        };
-        auto path = [&](std::optional<std::string>& slot) {
-            once(slot.has_value());
-            slot = value();
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << "kxsim " KX_VERSION "\n";
+    KxsimCommandLine line =
+        ParseKxsimCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+    switch (line.action) {
+        case KxsimCommandLine::Action::Help:
+            std::cout << kKxsimUsage << "kxsim " KX_VERSION "\n";
             return 0;
-        } else if (arg == "--keys") {
-            path(keysPath);
-        } else if (arg == "--screens") {
-            path(screensPath);
-        } else if (arg == "--clock") {
-            once(clockGiven);
-            clockGiven = true;
-            std::string text = value();
-            auto clock = ParseClock(text);
-            if (!clock) Fail("--clock wants HH:MM:SS.hh, not '" + text + "'");
-            options.clockStartUs = *clock;
-        } else if (arg == "--clock-step-us") {
-            once(stepGiven);
-            stepGiven = true;
-            std::string text = value();
-            auto step = ParseCount(text);
-            if (!step)
-                Fail("--clock-step-us wants a whole number of microseconds, not '" + text + "'");
-            options.clockStepUs = *step;
-        } else if (arg == "--snapshots") {
-            path(snapshotDir);
-        } else if (arg == "--no-graphics") {
-            once(!options.graphics);
-            options.graphics = false;
-        } else if (arg.starts_with("-")) {
-            Fail("unknown option " + std::string(arg));
-        } else if (program.empty()) {
-            program = arg;
-        } else {
-            Fail("one PROGRAM only, not also '" + std::string(arg) + "'");
-        }
-    }
-    if (program.empty()) Fail("no PROGRAM given");
-    const ProgramEntry* entry = FindProgram(program);
-    if (!entry) Fail("unknown PROGRAM '" + program + "'");
-
-    if (keysPath) {
-        try {
-            options.keys = ParseKeyScript(ReadKeyScript(*keysPath));
-        } catch (const KeyScriptError& error) {
-            FailOnFile(*keysPath + ": " + error.what());
-        }
+        case KxsimCommandLine::Action::Mistake:
+            std::cerr << "kxsim: " << line.mistake << "\n" << kKxsimUsage;
+            return kUsageStatus;
+        case KxsimCommandLine::Action::Run:
+            break;
     }
 
     OutputFile screensFile;
     std::ostream screens(&screensFile);
-    if (screensPath) {
-        if (!screensFile.Open(*screensPath))
-            FailOnFile("cannot write the screen records " + *screensPath + ": " +
-                       std::strerror(screensFile.Error()));
-        options.screens = &screens;
+    if (const Expected<void> ready = TakeFiles(line, screensFile, screens); !ready) {
+        // A file named on the command line that will not do: the message alone.
+        std::cerr << "kxsim: " << ready.error() << "\n";
+        return kUsageStatus;
     }
-
-    if (snapshotDir) {
-        std::error_code error;
-        std::filesystem::create_directories(*snapshotDir, error);
-        if (error)
-            FailOnFile("cannot make the snapshot folder " + *snapshotDir + ": " + error.message());
-        options.snapshotDir = *snapshotDir;
-    }
-
-    HeadlessMachine machine(std::move(options));
-    int status = RunProgram(machine, std::cout, entry->body);
+    HeadlessMachine machine(std::move(line.options));
+    int status = RunProgram(machine, std::cout, BodyOf(line.program));
     std::cout.flush();
-    if (machine.ScriptSpent())
-        std::cerr << "kxsim: the key script ended while the program waited for a key\n";
-    if (screensPath) {
-        if (int error = screensFile.Close()) {
-            std::cerr << "kxsim: cannot write the screen records " << *screensPath << ": "
-                      << std::strerror(error) << "\n";
-            status = kUsageStatus;
-        }
-    }
-    if (machine.SnapshotFailed()) status = kUsageStatus;
+    status = Finish(status, machine, line, screensFile);
     // A stop signal that came during a save, which the run then finished first, ends it.
     EndAtOnceIfAsked();
     return status;

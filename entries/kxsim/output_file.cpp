@@ -4,25 +4,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
-OutputFile::~OutputFile() { Close(); }
+// A failure to write is told by Close; a file dropped without it needs telling no more.
+OutputFile::~OutputFile() { static_cast<void>(Close()); }
 
-bool OutputFile::Open(const std::string& path) {
+Expected<void> OutputFile::Open(const std::string& path) {
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error_ = errno;
-        return false;
+        return Failure{std::strerror(error_)};
     }
     setp(buffer_, buffer_ + sizeof buffer_);
-    return true;
+    return {};
 }
 
-int OutputFile::Close() {
-    if (fd_ < 0) return error_;
-    Flush();
-    if (close(fd_) != 0 && error_ == 0) error_ = errno;
-    fd_ = -1;
-    return error_;
+Expected<void> OutputFile::Close() {
+    if (fd_ >= 0) {
+        Flush();
+        if (close(fd_) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
+    }
+    if (error_ != 0) return Failure{std::strerror(error_)};
+    return {};
 }
 
 // After a failure the bytes are dropped: only the first reason is told.

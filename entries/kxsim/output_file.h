@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <string>
 
+#include "host/expected.h"
+
 class OutputFile : public std::streambuf {
   public:
     OutputFile() = default;
@@ -12,12 +14,11 @@ class OutputFile : public std::streambuf {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates or truncates `path`; false, with the reason in Error(), when it cannot.
-    bool Open(const std::string& path);
-    // Writes what is buffered and closes the file; 0 when every byte reached it, else the
-    // errno of the first failure.
-    int Close();
-    int Error() const { return error_; }
+    // Creates or truncates `path`; the system's reason when it cannot.
+    Expected<void> Open(const std::string& path);
+    // Writes what is buffered and closes the file: done when every byte reached it, else the
+    // reason of the first failure.
+    Expected<void> Close();
 
   protected:
     int_type overflow(int_type ch) override;

@@ -69,10 +69,10 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
 
     // The recording and the replay are named from the folder the program was started in.
     if (!line.replayPath.empty()) {
-        std::string why;
-        std::optional<std::string> script = ReadKeyScriptFile(line.replayPath, why);
+        const Expected<std::string> script = ReadKeyScriptFile(line.replayPath);
         if (!script)
-            return Refuse(entry, "cannot read the recording " + line.replayPath + ": " + why,
+            return Refuse(entry,
+                          "cannot read the recording " + line.replayPath + ": " + script.error(),
                           false);
         try {
             options.replay = ParseKeyScript(*script);

@@ -1,7 +1,6 @@
 #include "machines/headless/headless_machine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "machines/headless/png_writer.h"
@@ -55,9 +54,8 @@ void HeadlessMachine::Sleep(uint16_t ms) { clockUs_ = (clockUs_ + ms * 1000ull) 
 void HeadlessMachine::Snapshot(const std::string& name) {
     auto lock = video.Lock();
     std::string path = options_.snapshotDir + "/" + name;
-    if (int error = WriteIndexedPng(path, video.graphics)) {
-        std::cerr << "kxsim: cannot write the snapshot " << path << ": " << std::strerror(error)
-                  << "\n";
+    if (const Expected<void> written = WriteIndexedPng(path, video.graphics); !written) {
+        std::cerr << "kxsim: cannot write the snapshot " << path << ": " << written.error() << "\n";
         snapshotFailed_ = true;
     }
 }

@@ -4,27 +4,30 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-int FailureError() { return errno != 0 ? errno : EIO; }
+Failure Failed(int error) { return {std::strerror(error)}; }
+// The system's reason for the failure just seen.
+Failure FailedNow() { return Failed(errno != 0 ? errno : EIO); }
 
 }  // namespace
 
-int WriteIndexedPng(const std::string& path, const Framebuffer& picture) {
-    if (picture.width <= 0 || picture.height <= 0) return EINVAL;
+Expected<void> WriteIndexedPng(const std::string& path, const Framebuffer& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return Failed(EINVAL);
     errno = 0;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return FailureError();
+    if (!file) return FailedNow();
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return ENOMEM;
+    if (!png) return Failed(ENOMEM);
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
-        const int error = FailureError();
+        const int error = errno != 0 ? errno : EIO;
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        return error;
+        return Failed(error);
     }
 
     png_init_io(png, file.get());
@@ -42,5 +45,6 @@ int WriteIndexedPng(const std::string& path, const Framebuffer& picture) {
         png_write_row(png, picture.pixels.data() + static_cast<size_t>(y) * picture.width);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file.release()) == 0 ? 0 : FailureError();
+    if (std::fclose(file.release()) != 0) return FailedNow();
+    return {};
 }

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "host/expected.h"
 #include "pc/video.h"
 
-// 0 once the file is written whole; else the errno of the failure (EIO where the system gave
-// none).
-int WriteIndexedPng(const std::string& path, const Framebuffer& picture);
+// Done once the file is written whole; else the system's reason (an input/output error where
+// it gave none).
+Expected<void> WriteIndexedPng(const std::string& path, const Framebuffer& picture);

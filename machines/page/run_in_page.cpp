@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "machines/page/dom_key_code.h"
+#include "machines/page/page_contract.h"
 #include "machines/page/web_machine.h"
 #include "pc/cp437.h"
 #include "pc/fonts/fonts.h"
-#include "pc/key_translator.h"
+#include "pc/key_events.h"
 #include "pc/screen_copy.h"
 #include "pc/screen_picture.h"
 
@@ -22,28 +23,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kScreen = "#screen";
-constexpr const char* kStage = "#stage";  // what the picture fills, black around it
-
 // The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
 class Page {
   public:
-    explicit Page(WebMachine& machine) : machine_(machine), start_(Clock::now()) {}
+    explicit Page(WebMachine& machine)
+        : machine_(machine), keys_(machine.keyboard), start_(Clock::now()) {}
 
     EM_BOOL KeyDown(const EmscriptenKeyboardEvent& event);
     EM_BOOL KeyUp(const EmscriptenKeyboardEvent& event);
-    void FocusLost() { translator_.Reset(); }
+    void FocusLost() { keys_.Reset(); }
     void Frame();
 
   private:
     KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
-    // Gives the translator's keys to the program; true if the program took something.
+    // Gives the keys of the events so far to the program; true if they gave something.
     bool Deliver();
     // The stage's size in device pixels.
     static PixelSize StageSize();
 
     WebMachine& machine_;
-    KeyTranslator translator_;
+    KeyEvents keys_;
     bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
 
     const Clock::time_point start_;
@@ -81,9 +80,9 @@ EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
     const std::string_view key = event.key;
     char32_t typed = SingleChar(key);
     char32_t layoutChar = typed >= U'A' && typed <= U'Z' ? typed - U'A' + U'a' : typed;
-    translator_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
-    if (typed) translator_.Text(key);
-    translator_.EventsDrained();
+    keys_.Press({usage.value_or(HidUsage::None), ModifiersOf(event), layoutChar});
+    // The event is the key and its text at once: no other text follows it.
+    if (typed) keys_.Text(key);
     // A key of the PC's is the program's, so arrows and Space never scroll the page and
     // Backspace never goes back; keys no PC has, and the logo key's shortcuts, stay the
     // browser's (as do the shortcuts it never lets a page have).
@@ -94,19 +93,19 @@ EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
     std::optional<HidUsage> usage = HidUsageOfCode(event.code);
     if (!usage) return EM_FALSE;
     if (usage == HidUsage::AltRight) rightAltHeld_ = false;
-    translator_.Release(*usage);
+    keys_.Release(*usage);
     return Deliver() || *usage == HidUsage::AltLeft || *usage == HidUsage::AltRight;
 }
 
 bool Page::Deliver() {
-    std::vector<KeyAction> actions = translator_.TakeActions();
-    if (DeliverKeys(actions, machine_.keyboard)) EM_ASM({ Module.kxToggleFullscreen(); });
-    return !actions.empty();
+    const KeyEvents::Delivered delivered = keys_.Deliver();
+    if (delivered.toggleFullscreen) PageToggleFullscreen();
+    return delivered.anything;
 }
 
 PixelSize Page::StageSize() {
     double width = 0, height = 0;
-    emscripten_get_element_css_size(kStage, &width, &height);
+    emscripten_get_element_css_size(kPageStage, &width, &height);
     const double ratio = emscripten_get_device_pixel_ratio();
     return {static_cast<int>(width * ratio + 0.5), static_cast<int>(height * ratio + 0.5)};
 }
@@ -134,11 +133,8 @@ void Page::Frame() {
     // The window's sharp picture: each pixel repeated by whole factors on the canvas, which
     // the browser then filters linearly to the target's size.
     const PicturePlacement place = PlacePicture(picture_, stage, Scaling::Sharp);
-    // The browser takes pixels only from memory of its own: the page gets a copy, and what
-    // copying the video memory and drawing the pixels cost.
-    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5, $6, $7); },
-           rgba_.data(), picture_.width, picture_.height, place.scaleX, place.scaleY,
-           place.target.width, place.target.height, emscripten_get_now() - startMs);
+    // With what copying the video memory and drawing the pixels cost.
+    PageShow(rgba_.data(), picture_, place, emscripten_get_now() - startMs);
 }
 
 }  // namespace
@@ -148,15 +144,15 @@ void RunInPage(ProgramRun run) {
     static WebMachine machine;
     static Page page(machine);
 
-    emscripten_set_keydown_callback(kScreen, &page, EM_TRUE,
+    emscripten_set_keydown_callback(kPageScreen, &page, EM_TRUE,
                                     [](int, const EmscriptenKeyboardEvent* event, void* page) {
                                         return static_cast<Page*>(page)->KeyDown(*event);
                                     });
-    emscripten_set_keyup_callback(kScreen, &page, EM_TRUE,
+    emscripten_set_keyup_callback(kPageScreen, &page, EM_TRUE,
                                   [](int, const EmscriptenKeyboardEvent* event, void* page) {
                                       return static_cast<Page*>(page)->KeyUp(*event);
                                   });
-    emscripten_set_blur_callback(kScreen, &page, EM_TRUE,
+    emscripten_set_blur_callback(kPageScreen, &page, EM_TRUE,
                                  [](int, const EmscriptenFocusEvent*, void* page) {
                                      static_cast<Page*>(page)->FocusLost();
                                      return EM_FALSE;
@@ -171,6 +167,6 @@ void RunInPage(ProgramRun run) {
     std::thread([run = std::move(run)] {
         int status = run(machine);
         std::cout.flush();
-        MAIN_THREAD_ASYNC_EM_ASM({ Module.kxEnded($0); }, status);
+        PageEnded(status);
     }).detach();
 }

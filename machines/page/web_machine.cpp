@@ -7,19 +7,17 @@
 #include <mutex>
 #include <optional>
 
-namespace {
+#include "machines/page/page_contract.h"
 
 // The answer of the page's thread to one request to store the files.
-struct StoreAnswer {
+struct KeepFilesAnswer {
     std::mutex mutex;
     std::condition_variable arrived;
     std::optional<int> error;
 };
 
-}  // namespace
-
 // Called on the page's thread when the browser storage has answered.
-extern "C" EMSCRIPTEN_KEEPALIVE void kx_files_kept(StoreAnswer* answer, int error) {
+extern "C" EMSCRIPTEN_KEEPALIVE void kx_files_kept(KeepFilesAnswer* answer, int error) {
     // Notified under the lock: the answer lives on the waiting thread's stack, which may go on
     // (and end it) as soon as the lock is free.
     std::lock_guard lock(answer->mutex);
@@ -28,12 +26,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kx_files_kept(StoreAnswer* answer, int erro
 }
 
 int WebMachine::KeepFiles() {
-    StoreAnswer answer;
+    KeepFilesAnswer answer;
     // The storage is the page thread's: it stores the files and, if the browser refuses them,
     // takes back what was stored before, so the program's view and the storage agree; a
     // refusal (the quota full, storage denied) is a full disk to the program. Where the browser
     // keeps no data for the site, the page holds the files in its memory and answers at once.
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.kxKeepFiles($0, $1); }, &answer, ENOSPC);
+    PageKeepFiles(&answer, ENOSPC);
     std::unique_lock lock(answer.mutex);
     answer.arrived.wait(lock, [&] { return answer.error.has_value(); });
     return *answer.error;

@@ -20,7 +20,7 @@
 #include "machines/window/sdl_key_usage.h"
 #include "machines/window/window_machine.h"
 #include "machines/window/window_screen.h"
-#include "pc/key_translator.h"
+#include "pc/key_events.h"
 
 namespace {
 
@@ -78,7 +78,11 @@ KeyModifiers ModifiersOf(uint16_t mod) {
 class EventPump {
   public:
     EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options)
-        : machine_(machine), screen_(screen) {
+        : machine_(machine),
+          screen_(screen),
+          // A replay takes its keys from the recording alone.
+          keys_(machine.keyboard,
+                machine.Replaying() ? KeyEvents::Typing::Ignored : KeyEvents::Typing::ToProgram) {
         if (options.padKeys && !machine.Replaying())
             pads_ = std::make_unique<GamePads>(*options.padKeys);
     }
@@ -91,21 +95,21 @@ class EventPump {
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
                 char32_t layoutChar = (key.sym & SDLK_SCANCODE_MASK) ? 0 : key.sym;
-                translator_.Press({HidUsageOf(key.scancode), ModifiersOf(key.mod), layoutChar});
+                keys_.Press({HidUsageOf(key.scancode), ModifiersOf(key.mod), layoutChar});
                 break;
             }
             case SDL_KEYUP:
-                translator_.Release(HidUsageOf(event.key.keysym.scancode));
+                keys_.Release(HidUsageOf(event.key.keysym.scancode));
                 break;
             case SDL_TEXTINPUT:
-                translator_.Text(event.text.text);
+                keys_.Text(event.text.text);
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
                         return false;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
-                        translator_.Reset();
+                        keys_.Reset();
                         break;
                     default:
                         screen_.NeedsRedraw();
@@ -123,19 +127,13 @@ class EventPump {
 
     // The events so far are taken: their keys go into the keyboard buffer.
     void Deliver() {
-        translator_.EventsDrained();
-        std::vector<KeyAction> actions = translator_.TakeActions();
-        // A replay takes its keys from the recording alone.
-        if (machine_.Replaying())
-            std::erase_if(actions,
-                          [](const KeyAction& a) { return a.kind == KeyAction::Kind::Key; });
-        if (DeliverKeys(actions, machine_.keyboard)) screen_.ToggleFullscreen();
+        if (keys_.Deliver().toggleFullscreen) screen_.ToggleFullscreen();
     }
 
   private:
     WindowMachine& machine_;
     WindowScreen& screen_;
-    KeyTranslator translator_;
+    KeyEvents keys_;
     std::unique_ptr<GamePads> pads_;
 };
 
@@ -150,10 +148,10 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))
         return NoWindow(programName, NoDisplayReason());
 
-    std::string error;
-    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(
-        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp, error);
-    if (!screen) return NoWindow(programName, error);
+    Expected<std::unique_ptr<WindowScreen>> opened = WindowScreen::Open(
+        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp);
+    if (!opened) return NoWindow(programName, opened.error());
+    const std::unique_ptr<WindowScreen> screen = std::move(*opened);
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 

@@ -27,17 +27,13 @@ PixelSize DesktopSpace(int displayIndex) {
 
 }  // namespace
 
-std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, Scaling scaling,
-                                                 std::string& error) {
+Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Scaling scaling) {
     const PixelSize shown = MonitorSize(kTextPicture);
     const PixelSize size = WindowSizeFor(shown, DesktopSpace(0), scaling);
     WindowHandle window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          size.width, size.height,
                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-    if (!window) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    if (!window) return Failure{SDL_GetError()};
     SDL_SetWindowMinimumSize(window.get(), shown.width / 2, shown.height / 2);
 
     // Textures are scaled by repeating their pixels unless told otherwise.
@@ -45,10 +41,7 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(const char* title, Scaling scal
     RendererHandle renderer(
         SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    if (!renderer) return Failure{SDL_GetError()};
     return std::unique_ptr<WindowScreen>(
         new WindowScreen(std::move(window), std::move(renderer), scaling));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/expected.h"
 #include "machines/window/sdl_handles.h"
 #include "pc/screen_copy.h"
 #include "pc/screen_picture.h"
@@ -29,9 +30,8 @@ struct PresentCost {
 class WindowScreen {
   public:
     // A window titled `title`, sized for the text screen as WindowSizeFor says for the desktop.
-    // Null, with SDL's reason in `error`, when it cannot be opened.
-    static std::unique_ptr<WindowScreen> Open(const char* title, Scaling scaling,
-                                              std::string& error);
+    // SDL's reason when it cannot be opened.
+    static Expected<std::unique_ptr<WindowScreen>> Open(const char* title, Scaling scaling);
 
     // Presents the video memory if it changed since the last frame, or the cursor blinked, or
     // the window needs a new frame; true if it presented one.

@@ -1,0 +1,158 @@
+#include "entries/kxsim/kxsim_command_line.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+const char* const kKxsimUsage =
+    "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
+    "             [--snapshots DIR] [--no-graphics] PROGRAM\n"
+    "       kxsim --help\n"
+    "PROGRAM is kxcfg or kormivex.\n";
+
+namespace {
+
+using Program = KxsimCommandLine::Program;
+
+struct ProgramName {
+    std::string_view name;
+    Program program;
+};
+
+constexpr ProgramName kPrograms[] = {
+    {"kxcfg", Program::Kxcfg},
+    {"kormivex", Program::Kormivex},
+};
+
+std::optional<uint64_t> ParseClock(std::string_view text) {
+    unsigned h, m, s, hh;
+    char tail;
+    // Two digits in each field: %u alone would also take a sign or a blank.
+    for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 9u, 10u})
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return {};
+    std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4) return {};
+    if (copy.size() != 11 || h > 23 || m > 59 || s > 59 || hh > 99) return {};
+    return ((h * 3600ull + m * 60 + s) * 100 + hh) * 10000;
+}
+
+std::optional<uint64_t> ParseCount(std::string_view text) {
+    if (text.empty() || text.size() > 12) return {};
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return {};
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Reads the arguments from the left; the first mistake stops it.
+class Reader {
+  public:
+    explicit Reader(const std::vector<std::string_view>& args) : args_(args) {}
+
+    KxsimCommandLine Read() {
+        for (; i_ < args_.size() && !Stopped(); ++i_) Take(args_[i_]);
+        if (Stopped()) return line_;
+        if (program_.empty()) return Mistake("no PROGRAM given");
+        for (const ProgramName& known : kPrograms)
+            if (known.name == program_) {
+                line_.program = known.program;
+                return line_;
+            }
+        return Mistake("unknown PROGRAM '" + std::string(program_) + "'");
+    }
+
+  private:
+    bool Stopped() const { return line_.action != KxsimCommandLine::Action::Run; }
+
+    KxsimCommandLine Mistake(std::string what) {
+        line_.action = KxsimCommandLine::Action::Mistake;
+        line_.mistake = std::move(what);
+        return line_;
+    }
+
+    void Take(std::string_view arg) {
+        if (arg == "--help" || arg == "-h") {
+            line_.action = KxsimCommandLine::Action::Help;
+        } else if (arg == "--keys") {
+            Path(arg, line_.keysPath);
+        } else if (arg == "--screens") {
+            Path(arg, line_.screensPath);
+        } else if (arg == "--snapshots") {
+            Path(arg, line_.options.snapshotDir);
+        } else if (arg == "--clock") {
+            Number(arg, clockGiven_, ParseClock, "HH:MM:SS.hh", line_.options.clockStartUs);
+        } else if (arg == "--clock-step-us") {
+            Number(arg, stepGiven_, ParseCount, "a whole number of microseconds",
+                   line_.options.clockStepUs);
+        } else if (arg == "--no-graphics") {
+            bool given = !line_.options.graphics;
+            if (Once(arg, given)) line_.options.graphics = false;
+        } else if (arg.starts_with("-")) {
+            Mistake("unknown option " + std::string(arg));
+        } else if (program_.empty()) {
+            program_ = arg;
+        } else {
+            Mistake("one PROGRAM only, not also '" + std::string(arg) + "'");
+        }
+    }
+
+    // False, and the mistake noted, when the option `arg` came before; else it is now given.
+    bool Once(std::string_view arg, bool& given) {
+        if (given) {
+            Mistake(std::string(arg) + " is given more than once");
+            return false;
+        }
+        given = true;
+        return true;
+    }
+
+    // The value after the option `arg`, which is neither missing nor empty.
+    std::optional<std::string> Value(std::string_view arg) {
+        if (i_ + 1 >= args_.size()) {
+            Mistake(std::string(arg) + " needs a value");
+            return {};
+        }
+        std::string text(args_[++i_]);
+        if (text.empty()) {
+            Mistake(std::string(arg) + " needs a value, not an empty one");
+            return {};
+        }
+        return text;
+    }
+
+    // A number option: given once, with a value that `parse` reads, else the mistake says
+    // what the option `wants`.
+    void Number(std::string_view arg, bool& given,
+                std::optional<uint64_t> (*parse)(std::string_view), std::string_view wants,
+                uint64_t& slot) {
+        if (!Once(arg, given)) return;
+        const std::optional<std::string> text = Value(arg);
+        if (!text) return;
+        if (const std::optional<uint64_t> number = parse(*text))
+            slot = *number;
+        else
+            Mistake(std::string(arg) + " wants " + std::string(wants) + ", not '" + *text + "'");
+    }
+
+    // A path option: given once, with a value.
+    void Path(std::string_view arg, std::string& slot) {
+        bool given = !slot.empty();
+        if (!Once(arg, given)) return;
+        if (std::optional<std::string> text = Value(arg)) slot = std::move(*text);
+    }
+
+    const std::vector<std::string_view>& args_;
+    size_t i_ = 0;
+    KxsimCommandLine line_;
+    std::string_view program_;
+    bool clockGiven_ = false;
+    bool stepGiven_ = false;
+};
+
+}  // namespace
+
+KxsimCommandLine ParseKxsimCommandLine(const std::vector<std::string_view>& args) {
+    return Reader(args).Read();
+}

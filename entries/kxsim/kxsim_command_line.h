@@ -1,0 +1,35 @@
+#pragma once
+// kxsim's command line:
+//   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
+//         [--snapshots DIR] [--no-graphics] PROGRAM
+//   kxsim --help
+// Pure: it reads the arguments and says what they ask for; the files they name are opened by
+// kxsim itself.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machines/headless/headless_machine.h"
+
+struct KxsimCommandLine {
+    enum class Action { Run, Help, Mistake };
+    enum class Program { Kxcfg, Kormivex };
+
+    Action action = Action::Run;
+    std::string mistake;  // what is wrong, for Mistake
+
+    Program program = Program::Kxcfg;
+    // The clock, its step and whether graphics can open; snapshotDir as given (still to be
+    // made). The keys and the screens' stream come from the files below.
+    HeadlessOptions options;
+    std::string keysPath;     // empty: no key script
+    std::string screensPath;  // empty: no screen records
+};
+
+// The usage lines, each ended by a line feed: after a mistake, and in --help before the version.
+extern const char* const kKxsimUsage;
+
+// `args` are the arguments after kxsim's own name. The first mistake, read from the left, is
+// the one told; --help before it wins.
+KxsimCommandLine ParseKxsimCommandLine(const std::vector<std::string_view>& args);

@@ -1,0 +1,23 @@
+#include "machines/page/page_contract.h"
+
+#include <emscripten/emscripten.h>
+
+// The browser takes pixels only from memory of its own: the page gets a copy.
+void PageShow(const uint8_t* rgba, PixelSize picture, const PicturePlacement& place,
+              double drawMs) {
+    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5, $6, $7); }, rgba,
+           picture.width, picture.height, place.scaleX, place.scaleY, place.target.width,
+           place.target.height, drawMs);
+}
+
+void PageToggleFullscreen() {
+    EM_ASM({ Module.kxToggleFullscreen(); });
+}
+
+void PageKeepFiles(KeepFilesAnswer* answer, int refusedError) {
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.kxKeepFiles($0, $1); }, answer, refusedError);
+}
+
+void PageEnded(int status) {
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.kxEnded($0); }, status);
+}
