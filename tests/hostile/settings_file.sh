@@ -313,7 +313,7 @@ kill_loop() {  # kill_loop SIGNAL
         # A SIGKILL between the two calls that put the complete new file in place (its link
         # under a temporary name, then the rename over kormivex.cfg) leaves it under that name,
         # and the next save removes it.
-        local left=("$DIR"/work/.kormivex.cfg.??????)
+        local left=("$DIR"/work/.kormivex.cfg.kx-unfinished-save-??????)
         if [ "$signal" = KILL ] && [ "$status" = 137 ] && [ ${#left[@]} = 1 ] &&
             [ -f "${left[0]}" ] && cmp -s "${left[0]}" "$TMP/new.cfg"; then
             linked=$((linked + 1))
