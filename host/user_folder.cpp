@@ -106,15 +106,19 @@ void EnterUserFolder(const fs::path& folder, const FirstSettings& settings) {
         Fail("cannot write " + (folder / settings.fileName).string(), error);
 }
 
+fs::path UserFolderOfThisUser() {
+    const char* home = std::getenv("HOME");
+    std::string passwdHome;
+    if (!home) {
+        passwdHome = HomeFromPasswd();
+        home = passwdHome.c_str();
+    }
+    return UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home);
+}
+
 bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
     try {
-        const char* home = std::getenv("HOME");
-        std::string passwdHome;
-        if (!home) {
-            passwdHome = HomeFromPasswd();
-            home = passwdHome.c_str();
-        }
-        EnterUserFolder(UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home), settings);
+        EnterUserFolder(UserFolderOfThisUser(), settings);
         return true;
     } catch (const UserFolderError& error) {
         std::cerr << programName << ": " << error.what() << std::endl;
