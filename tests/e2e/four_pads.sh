@@ -8,25 +8,8 @@
 #   four_pads.sh KORMIVEX DEFAULT-SETTINGS VIRTUAL-PAD
 
 source "$(dirname "$0")/lib.sh"
-kormivex=$1
-settings=$2
-virtual_pad=$3
-
-e2e_start_display
 shot=$E2E_TMP/shot.png
-folder=$E2E_TMP/game
-mkdir "$folder"
-cp "$settings" "$folder/kormivex.cfg"
-fifo=$E2E_TMP/pad
-mkfifo "$fifo"
-
-LD_PRELOAD=$virtual_pad KX_VIRTUAL_PADS=4 KX_VIRTUAL_PAD_FIFO=$fifo \
-    e2e_start "$folder" "$kormivex" --integer-scaling
-exec 3>"$fifo"
-e2e_wait_window kormivex
-e2e_wait_players_question
-e2e_keys 4 Return
-e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+e2e_round_with_pads 4 4 "$1" "$2" "$3"
 
 # Each player's start column and colour; a player's trail right of its column (from two
 # pixels on, to the border) shows that it turned right.
@@ -52,12 +35,11 @@ check_steered() {
 
 sleep 0.2
 for player in 2 3 4 1; do
-    echo "$player right" >&3
+    e2e_pad "$player right"
     steered+=("$player")
     e2e_until 5 "$shot" check_steered
 done
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "status after Ctrl+Break" 255 "$E2E_STATUS"
-exec 3>&-
 e2e_finish
