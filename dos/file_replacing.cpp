@@ -14,6 +14,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_errors.h"
+#include "dos/file_lock.h"
 #include "host/end_at_once.h"
 
 namespace {
@@ -93,11 +94,14 @@ int FollowLinks(std::string& path) {
     return ELOOP;
 }
 
-// A temporary file's name: a dot, the file's own name, a dot and six random letters or
-// digits (as mkostemp makes them too).
+// A temporary file's name: a dot, the file's own name, ".kx-unfinished-save-" and six random
+// letters or digits (as mkostemp makes them too). No user names a file so, which is how a
+// later save knows what a killed one left (a user's ".kormivex.cfg.backup" is never one).
 constexpr size_t kRandomLength = 6;
 
-std::string TemporaryNameStart(const std::string& path) { return "." + BaseNameOf(path) + "."; }
+std::string TemporaryNameStart(const std::string& path) {
+    return "." + BaseNameOf(path) + ".kx-unfinished-save-";
+}
 
 // The path of a temporary file beside the file, but for its random letters.
 std::string TemporaryPrefix(const std::string& path) {
@@ -242,8 +246,9 @@ bool IsTemporaryName(const std::string& path, std::string_view entry) {
 
 // Saves into one folder take turns (a lock on the folder itself), so that each can remove the
 // temporary files that a killed save left there: while it holds the lock, no other save has
-// one. The lock goes with the descriptor; where the folder cannot be locked, nothing is
-// removed.
+// one. It removes only what it can tell for such a file: a regular file with no other name,
+// named as a save names its own. The lock goes with the descriptor; where the folder cannot
+// be locked, nothing is removed.
 Descriptor TakeTurnInFolder(const std::string& path) {
     Descriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) return folder;
@@ -261,7 +266,7 @@ Descriptor TakeTurnInFolder(const std::string& path) {
         struct stat info;
         if (IsTemporaryName(path, entry->d_name) &&
             fstatat(folder.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
+            S_ISREG(info.st_mode) && info.st_nlink == 1)
             unlinkat(folder.Get(), entry->d_name, 0);
     }
     closedir(entries);
@@ -269,10 +274,13 @@ Descriptor TakeTurnInFolder(const std::string& path) {
 }
 
 // The old file truncated and written again: every name and the owner stay, but a failure
-// leaves it empty or incomplete.
+// leaves it empty or incomplete. It is truncated only once this save has it to itself, so
+// that readers and other saves in place (through another name) see it whole.
 void RewriteInPlace(const std::string& path, std::string_view bytes, const Failure& fail) {
-    Descriptor fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) fail(errno);
+    WaitForFileLock(fd.Get(), FileLockKind::Rewriting);
+    if (ftruncate(fd.Get(), 0) != 0) fail(errno);
     if (int error = WriteAll(fd.Get(), bytes)) fail(error);
     if (int error = SyncAndClose(fd)) fail(error);
 }

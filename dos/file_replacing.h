@@ -8,7 +8,8 @@
 // behind), which replaces the old file by a rename only once it is complete and synced; a
 // failure leaves the old file as it was. Where a new file cannot stand for the old one (the
 // folder cannot be written, the file has other names, its owner or group cannot be given to
-// a new file), the file is rewritten in place, as DOS did: truncated, written and synced.
+// a new file), the file is rewritten in place, as DOS did: truncated, written and synced,
+// under the file's lock (dos/file_lock.h), so that readers and other rewrites wait for it.
 // An end at once (the window closed, a stop signal) waits while either runs.
 
 #include <string_view>

@@ -8,6 +8,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_errors.h"
+#include "dos/file_lock.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ bool ReadBlocks(const char* name, const std::function<bool(std::span<const uint8
         close(fd);
         return false;
     }
+    // A save that rewrites the file in place has it to itself until it is whole again.
+    WaitForFileLock(fd, FileLockKind::Reading);
 
     uint8_t buffer[4096];
     for (;;) {

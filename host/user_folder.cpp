@@ -133,14 +133,18 @@ Expected<void> EnterUserFolder(const fs::path& folder, const FirstSettings& sett
     return {};
 }
 
-bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
+Expected<fs::path> UserFolderOfThisUser() {
     const char* home = std::getenv("HOME");
     std::string passwdHome;
     if (!home) {
         passwdHome = HomeFromPasswd();
         home = passwdHome.c_str();
     }
-    const Expected<fs::path> folder = UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home);
+    return UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home);
+}
+
+bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
+    const Expected<fs::path> folder = UserFolderOfThisUser();
     Expected<void> entered = folder ? EnterUserFolder(*folder, settings) : Failure{folder.error()};
     if (entered) return true;
     std::cerr << programName << ": " << entered.error() << std::endl;

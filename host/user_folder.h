@@ -14,6 +14,10 @@
 // under HOME/.config. Why not, when neither gives an absolute path.
 Expected<std::filesystem::path> UserFolderPath(const char* xdgConfigHome, const char* home);
 
+// The folder of this process's environment: UserFolderPath of XDG_CONFIG_HOME and HOME, or,
+// where HOME is not set, of the home the user database gives this user.
+Expected<std::filesystem::path> UserFolderOfThisUser();
+
 // The settings file a new per-user folder gets: its name, and what it holds at first.
 struct FirstSettings {
     const char* fileName;

@@ -67,13 +67,18 @@ void KeyRecorder::WriteLocked(const std::string& text) {
     std::fflush(file_);
 }
 
-std::string KeyRecorder::LineLocked(const std::string& item) {
-    std::string line;
-    // A wait counts up to 2^32 - 1 looks; a longer one is written as several.
-    for (uint64_t part; idleLooks_ > 0; idleLooks_ -= part) {
-        part = std::min<uint64_t>(idleLooks_, UINT32_MAX);
-        line += (line.empty() ? "wait " : " wait ") + std::to_string(part);
+std::string KeyScriptWaits(uint64_t looks) {
+    std::string waits;
+    for (uint64_t part; looks > 0; looks -= part) {
+        part = std::min<uint64_t>(looks, UINT32_MAX);
+        waits += (waits.empty() ? "wait " : " wait ") + std::to_string(part);
     }
+    return waits;
+}
+
+std::string KeyRecorder::LineLocked(const std::string& item) {
+    std::string line = KeyScriptWaits(idleLooks_);
+    idleLooks_ = 0;
     if (!item.empty()) line += (line.empty() ? "" : " ") + item;
     return line.empty() ? line : line + "\n";
 }

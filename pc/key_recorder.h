@@ -43,3 +43,6 @@ class KeyRecorder {
 
 // The key script's token for a key word: 'w', space, enter, up, x59, 200...
 std::string KeyScriptToken(BiosKey key);
+// The key script's items for `looks` looks that found no key: "wait N", as several where N
+// would pass the 2^32 - 1 a wait holds; empty for none.
+std::string KeyScriptWaits(uint64_t looks);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "pc/bios_clock.h"
 
@@ -48,6 +50,21 @@ TEST(BiosClock, StartsAtMidnight) {
     EXPECT_EQ(now.hour, 0);
     EXPECT_EQ(now.minute, 0);
     EXPECT_EQ(now.second, 0);
+}
+
+// The count moves by itself, tick after tick, never back: polled until three ticks have passed
+// (a sixth of a second), giving up only after 2000 polls 10 ms apart.
+TEST(BiosClock, TicksOnByItself) {
+    BiosTickClock clock;
+    uint32_t last = clock.Ticks();
+    for (int poll = 0; poll < 2000 && last < 3; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const uint32_t now = clock.Ticks();
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GE(last, 3u);
+    EXPECT_NE(Show(clock.Now()), "00:00:00.00");
 }
 
 }  // namespace

@@ -166,6 +166,29 @@ TEST_F(VirtualPads, APadThatGoesLeavesItsPlayerToTheNextThatComes) {
     EXPECT_EQ(Keys(), expected);
 }
 
+// Four pads connected at once each steer their own player, pushed in turn from the last to
+// the first; a fifth steers nothing.
+TEST_F(VirtualPads, FourPadsAtOnceEachSteerTheirOwnPlayer) {
+    std::vector<SDL_Joystick*> pads;
+    for (int i = 0; i < 5; ++i) pads.push_back(Connect());
+    const SDL_GameControllerButton directions[] = {
+        SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+        SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT};
+    std::vector<BiosKey> keys;  // taken after each direction: the buffer holds 15
+    for (SDL_GameControllerButton direction : directions) {
+        for (int pad = 4; pad >= 0; --pad) Press(pads[pad], direction);
+        for (BiosKey key : Keys()) keys.push_back(key);
+    }
+    // Each direction: player 4's key, 3's, 2's (the arrows), 1's.
+    const std::vector<BiosKey> expected = {
+        Letter('m', 50), Letter('i', 23), {0, 72}, Letter('a', 30),
+        Letter('n', 49), Letter('j', 36), {0, 77}, Letter('b', 48),
+        Letter('o', 24), Letter('k', 37), {0, 80}, Letter('c', 46),
+        Letter('p', 25), Letter('l', 38), {0, 75}, Letter('d', 32),
+    };
+    EXPECT_EQ(keys, expected);
+}
+
 TEST_F(VirtualPads, TheStickGivesOneKeyPerPushOutOfTheDeadZone) {
     SDL_Joystick* pad = Connect();
     Stick(pad, 10000, 0);  // inside the dead zone

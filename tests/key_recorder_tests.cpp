@@ -216,6 +216,32 @@ TEST(KeyRecorder, AnEndAtOnceKeepsTheLooksSinceTheLastKey) {
     std::fclose(file);
 }
 
+// A wait longer than one item holds (a minute of an idle window can pass 2^32 - 1 looks)
+// is written as several that read back to the same total.
+TEST(KeyScriptWaits, ReadBackToTheSameTotalPastWhatOneWaitHolds) {
+    constexpr uint64_t kMostInOneWait = 4294967295;
+    const uint64_t cases[] = {1,
+                              kMostInOneWait - 1,
+                              kMostInOneWait,
+                              kMostInOneWait + 1,
+                              2 * kMostInOneWait,
+                              2 * kMostInOneWait + 7,
+                              5 * kMostInOneWait + 123456789};
+    for (uint64_t looks : cases) {
+        SCOPED_TRACE(looks);
+        uint64_t total = 0;
+        const std::vector<ScriptItem> items = ParseKeyScript(KeyScriptWaits(looks));
+        for (const ScriptItem& item : items) {
+            EXPECT_EQ(item.kind, ScriptItem::Kind::Wait);
+            EXPECT_GT(item.waits, 0u);
+            total += item.waits;
+        }
+        EXPECT_EQ(total, looks);
+        EXPECT_EQ(items.size(), (looks + kMostInOneWait - 1) / kMostInOneWait);
+    }
+    EXPECT_EQ(KeyScriptWaits(0), "");
+}
+
 // Every key word a program can take is written as a token that reads back as that word.
 TEST(KeyScriptToken, ReadsBackAsTheSameKeyForEveryWord) {
     for (int ch = 0; ch < 256; ++ch) {

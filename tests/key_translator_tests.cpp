@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -86,22 +87,43 @@ TEST(BiosKeyTable, GivesTheWordsOfAPcBios) {
             << Name(c.key) << " shift " << static_cast<int>(c.shift);
 }
 
+// Each letter key, by its US letter: its scan code and the code Ctrl gives.
+struct LetterKey {
+    HidUsage key;
+    char letter;
+    uint8_t scan;
+    uint8_t ctrlCode;
+};
+// clang-format off
+constexpr LetterKey kLetterKeys[] = {
+    {HidUsage::KeyA, 'a', 30, 1},  {HidUsage::KeyB, 'b', 48, 2},  {HidUsage::KeyC, 'c', 46, 3},
+    {HidUsage::KeyD, 'd', 32, 4},  {HidUsage::KeyE, 'e', 18, 5},  {HidUsage::KeyF, 'f', 33, 6},
+    {HidUsage::KeyG, 'g', 34, 7},  {HidUsage::KeyH, 'h', 35, 8},  {HidUsage::KeyI, 'i', 23, 9},
+    {HidUsage::KeyJ, 'j', 36, 10}, {HidUsage::KeyK, 'k', 37, 11}, {HidUsage::KeyL, 'l', 38, 12},
+    {HidUsage::KeyM, 'm', 50, 13}, {HidUsage::KeyN, 'n', 49, 14}, {HidUsage::KeyO, 'o', 24, 15},
+    {HidUsage::KeyP, 'p', 25, 16}, {HidUsage::KeyQ, 'q', 16, 17}, {HidUsage::KeyR, 'r', 19, 18},
+    {HidUsage::KeyS, 's', 31, 19}, {HidUsage::KeyT, 't', 20, 20}, {HidUsage::KeyU, 'u', 22, 21},
+    {HidUsage::KeyV, 'v', 47, 22}, {HidUsage::KeyW, 'w', 17, 23}, {HidUsage::KeyX, 'x', 45, 24},
+    {HidUsage::KeyY, 'y', 21, 25}, {HidUsage::KeyZ, 'z', 44, 26},
+};
+// clang-format on
+
+const LetterKey& LetterKeyOf(char letter) {
+    for (const LetterKey& k : kLetterKeys)
+        if (k.letter == letter) return k;
+    throw std::out_of_range(std::string("no letter ") + letter);
+}
+
 TEST(BiosKeyTable, LettersSitInThePcRowsWithTheirCodes) {
-    const std::pair<const char*, uint8_t> rows[] = {
-        {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
-    for (auto [letters, firstScan] : rows) {
-        for (int i = 0; letters[i]; ++i) {
-            char letter = letters[i];
-            HidUsage key = HidUsageAfter(HidUsage::KeyA, letter - 'a');
-            auto scan = static_cast<uint8_t>(firstScan + i);
-            SCOPED_TRACE(std::string(1, letter));
-            EXPECT_EQ(Show(BiosWord(key, KeyShift::Normal)), Show(W(letter, scan)));
-            EXPECT_EQ(Show(BiosWord(key, KeyShift::Shift)), Show(W(letter - 'a' + 'A', scan)));
-            EXPECT_EQ(Show(BiosWord(key, KeyShift::Ctrl)), Show(W(letter - 'a' + 1, scan)));
-            EXPECT_EQ(Show(BiosWord(key, KeyShift::Alt)), Show(X(scan)));
-            ASSERT_NE(KeyWordsOf(key), nullptr);
-            EXPECT_EQ(KeyWordsOf(key)->kind, KeyKind::Typing);
-        }
+    for (const LetterKey& k : kLetterKeys) {
+        SCOPED_TRACE(std::string(1, k.letter));
+        const char capital = static_cast<char>(k.letter - 32);
+        EXPECT_EQ(Show(BiosWord(k.key, KeyShift::Normal)), Show(W(k.letter, k.scan)));
+        EXPECT_EQ(Show(BiosWord(k.key, KeyShift::Shift)), Show(W(capital, k.scan)));
+        EXPECT_EQ(Show(BiosWord(k.key, KeyShift::Ctrl)), Show(W(k.ctrlCode, k.scan)));
+        EXPECT_EQ(Show(BiosWord(k.key, KeyShift::Alt)), Show(X(k.scan)));
+        ASSERT_NE(KeyWordsOf(k.key), nullptr);
+        EXPECT_EQ(KeyWordsOf(k.key)->kind, KeyKind::Typing);
     }
 }
 
@@ -277,6 +299,92 @@ TEST(KeyTranslator, GivesTheKeysAPcKeyboardWould) {
         }
         translator.EventsDrained();
         EXPECT_EQ(Describe(translator.TakeActions()), Describe(s.expected)) << s.what;
+    }
+}
+
+// What one key press gives, once the events are drained.
+std::string Pressed(HidUsage key, KeyModifiers mods, char32_t layoutChar = 0) {
+    KeyTranslator translator;
+    translator.Press({key, mods, layoutChar});
+    translator.EventsDrained();
+    return Describe(translator.TakeActions());
+}
+
+// Every key of the number pad, with Num Lock off and on, with and without Shift, and with
+// Ctrl: a digit key is its cursor key or its digit (Shift inverts Num Lock); the operators
+// are the same either way.
+TEST(KeyTranslator, EveryNumberPadKeyGivesItsOwnWords) {
+    struct Case {
+        HidUsage key;
+        Word numLockOff, numLockOn, shiftNumLockOff, shiftNumLockOn, ctrl;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {HidUsage::Numpad7, X(71), W('7', 71), W('7', 71), X(71), X(119)},
+        {HidUsage::Numpad8, X(72), W('8', 72), W('8', 72), X(72), X(141)},
+        {HidUsage::Numpad9, X(73), W('9', 73), W('9', 73), X(73), X(132)},
+        {HidUsage::Numpad4, X(75), W('4', 75), W('4', 75), X(75), X(115)},
+        {HidUsage::Numpad5, X(76), W('5', 76), W('5', 76), X(76), X(143)},
+        {HidUsage::Numpad6, X(77), W('6', 77), W('6', 77), X(77), X(116)},
+        {HidUsage::Numpad1, X(79), W('1', 79), W('1', 79), X(79), X(117)},
+        {HidUsage::Numpad2, X(80), W('2', 80), W('2', 80), X(80), X(145)},
+        {HidUsage::Numpad3, X(81), W('3', 81), W('3', 81), X(81), X(118)},
+        {HidUsage::Numpad0, X(82), W('0', 82), W('0', 82), X(82), X(146)},
+        {HidUsage::NumpadDecimal, X(83), W('.', 83), W('.', 83), X(83), X(147)},
+        {HidUsage::NumpadSubtract, W('-', 74), W('-', 74), W('-', 74), W('-', 74), X(142)},
+        {HidUsage::NumpadAdd, W('+', 78), W('+', 78), W('+', 78), W('+', 78), X(144)},
+        {HidUsage::NumpadMultiply, W('*', 55), W('*', 55), W('*', 55), W('*', 55), X(150)},
+        {HidUsage::NumpadDivide, W('/', 53), W('/', 53), W('/', 53), W('/', 53), X(149)},
+        {HidUsage::NumpadEnter, W(13, 28), W(13, 28), W(13, 28), W(13, 28), W(10, 28)},
+    };
+    // clang-format on
+    auto shown = [](const Word& word) {
+        return word ? Describe({{KeyAction::Kind::Key, *word}}) : Describe({});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Name(c.key));
+        EXPECT_EQ(Pressed(c.key, {}), shown(c.numLockOff));
+        EXPECT_EQ(Pressed(c.key, kNumLock), shown(c.numLockOn));
+        EXPECT_EQ(Pressed(c.key, kShift), shown(c.shiftNumLockOff));
+        EXPECT_EQ(Pressed(c.key, kShiftNumLock), shown(c.shiftNumLockOn));
+        EXPECT_EQ(Pressed(c.key, kCtrl), shown(c.ctrl));
+        EXPECT_EQ(Pressed(c.key, {.ctrl = true, .numLock = true}), shown(c.ctrl));
+    }
+}
+
+// On layouts whose letters sit on other keys, Ctrl and Alt with a letter give the words of
+// the letter the key types, for every letter.
+TEST(KeyTranslator, CtrlAndAltFollowTheLettersOfTheLayout) {
+    struct Layout {
+        const char* name;
+        std::vector<std::pair<HidUsage, char>> moved;  // the keys whose letter differs from US
+    };
+    const Layout layouts[] = {
+        {"QWERTZ", {{HidUsage::KeyY, 'z'}, {HidUsage::KeyZ, 'y'}}},
+        {"AZERTY",
+         {{HidUsage::KeyQ, 'a'},
+          {HidUsage::KeyA, 'q'},
+          {HidUsage::KeyW, 'z'},
+          {HidUsage::KeyZ, 'w'},
+          {HidUsage::Semicolon, 'm'},
+          {HidUsage::KeyM, 0}}},  // types a comma there
+    };
+    for (const Layout& layout : layouts) {
+        std::vector<std::pair<HidUsage, char>> keys;
+        for (const LetterKey& k : kLetterKeys) keys.push_back({k.key, k.letter});
+        for (auto [key, letter] : layout.moved) {
+            std::erase_if(keys, [&](const auto& entry) { return entry.first == key; });
+            if (letter) keys.push_back({key, letter});
+        }
+        ASSERT_EQ(keys.size(), 26u) << layout.name;
+        for (auto [key, letter] : keys) {
+            SCOPED_TRACE(std::string(layout.name) + " " + Name(key) + " types " + letter);
+            const LetterKey& typed = LetterKeyOf(letter);
+            EXPECT_EQ(Pressed(key, kCtrl, static_cast<char32_t>(letter)),
+                      Describe({Key(typed.ctrlCode, typed.scan)}));
+            EXPECT_EQ(Pressed(key, kAlt, static_cast<char32_t>(letter)),
+                      Describe({Key(0, typed.scan)}));
+        }
     }
 }
 

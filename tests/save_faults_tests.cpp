@@ -356,7 +356,7 @@ TEST_P(SaveFault, LeavesTheOldFileOrACompleteNewOne) {
     if (c.temporaryFiles == 0) return;
 
     // A kill leaves the temporary file, named as the save names its own.
-    EXPECT_TRUE(temporary[0].starts_with(".kormivex.cfg.")) << temporary[0];
+    EXPECT_TRUE(temporary[0].starts_with(".kormivex.cfg.kx-unfinished-save-")) << temporary[0];
     const std::string stale = *ReadFileBytes(game / temporary[0]);
     EXPECT_TRUE(stale.empty() || stale == kNewFile);
 

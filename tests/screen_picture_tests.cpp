@@ -173,12 +173,15 @@ TEST(ScreenPicture, DrawsEachCellWithItsGlyphAndAttributeColors) {
         text.At(1, color) = {' ', static_cast<uint8_t>(color << 4)};
     }
     DrawTextScreen(text, false, font, pixels);
+    // The VGA's text colours, as its default palette gives them (brown, not dark yellow).
+    constexpr uint32_t kVgaColors[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
     for (int color = 0; color < 16; ++color) {
-        EXPECT_EQ(PixelAt(pixels, color * 8, 0), kStandardColors[color]) << color;
-        EXPECT_EQ(PixelAt(pixels, color * 8 + 4, 16 + 8), kStandardColors[color]) << color;
+        EXPECT_EQ(PixelAt(pixels, color * 8, 0), kVgaColors[color]) << color;
+        EXPECT_EQ(PixelAt(pixels, color * 8 + 4, 16 + 8), kVgaColors[color]) << color;
     }
-    EXPECT_EQ(kStandardColors[6], 0xAA5500u);  // brown, not dark yellow
-    EXPECT_EQ(kStandardColors[8], 0x555555u);
 }
 
 TEST(ScreenPicture, TheCursorLightsTwoRowsInTheColorOfItsCell) {

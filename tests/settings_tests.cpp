@@ -1,6 +1,8 @@
 // The settings file kormivex.cfg: the bytes SaveSettings writes, the rules by which
 // LoadSettings reads any file, and how a failed save leaves the old file.
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,12 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "dos/dos.h"
 #include "dos/dos_errors.h"
 #include "dos/program.h"
+#include "dos/regular_file.h"
 #include "settings/settings.h"
 #include "settings/settings_codec.h"
 #include "tests/support/headless_run.h"
@@ -350,48 +355,302 @@ TEST_F(SettingsFile, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
     }
 }
 
-// In a directory the program may not write to, nothing can be created, and the file (root's)
-// cannot be rewritten in place either: access denied, and the old file stays. Root may write
-// anywhere, so the save then runs in a child process that has given up root.
-TEST_F(SettingsFile, ASaveWhereNeitherTheDirectoryNorTheFileMayBeWrittenFailsWithAccessDenied) {
-    const std::string old = FileOf("ega", Sequence('A'));
-    WriteFileBytes(kCfg, old);
-    ASSERT_EQ(chmod(".", 0555), 0);
+// A whole program run in a child process, as uid and gid 65534 when `asNobody` (and this
+// process is root, who may write anywhere): its exit status and its report.
+struct ChildRun {
+    int status = 0;
+    std::string output;
+};
+constexpr int kCannotDropRoot = 77;
 
+ChildRun RunInChild(const std::function<void(Dos&)>& body, bool asNobody) {
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    constexpr int kCannotDropRoot = 77;
+    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
     pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {
         close(pipeEnds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotDropRoot);
-        HeadlessRun run =
-            RunHeadless([](Dos& dos) { SaveSettings(Make("800", Sequence('a')), dos); }, "");
+        if (asNobody && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(kCannotDropRoot);
+        HeadlessRun run = RunHeadless(body, "");
         ssize_t written = write(pipeEnds[1], run.standardOutput.data(), run.standardOutput.size());
         _exit(written < 0 ? 99 : run.status);
     }
     close(pipeEnds[1]);
-    std::string output;
+    ChildRun run;
     char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, n);
     close(pipeEnds[0]);
     int waitStatus = 0;
-    ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
-    chmod(".", 0755);
-    ASSERT_TRUE(WIFEXITED(waitStatus));
-    if (WEXITSTATUS(waitStatus) == kCannotDropRoot) GTEST_SKIP() << "cannot give up root";
+    if (waitpid(child, &waitStatus, 0) != child || !WIFEXITED(waitStatus))
+        throw std::runtime_error("the child did not exit");
+    run.status = WEXITSTATUS(waitStatus);
+    return run;
+}
 
-    EXPECT_EQ(WEXITSTATUS(waitStatus), 5);
-    EXPECT_EQ(output, "Runtime error 005 at writing kormivex.cfg.\n");
+// In a directory the program may not write to, nothing can be created, and the file (root's)
+// cannot be rewritten in place either: access denied, and the old file stays.
+TEST_F(SettingsFile, ASaveWhereNeitherTheDirectoryNorTheFileMayBeWrittenFailsWithAccessDenied) {
+    const std::string old = FileOf("ega", Sequence('A'));
+    WriteFileBytes(kCfg, old);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    const ChildRun run =
+        RunInChild([](Dos& dos) { SaveSettings(Make("800", Sequence('a')), dos); }, true);
+    chmod(".", 0755);
+    if (run.status == kCannotDropRoot) GTEST_SKIP() << "cannot give up root";
+
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.output, "Runtime error 005 at writing kormivex.cfg.\n");
     EXPECT_EQ(ReadFileBytes(kCfg), old);
     EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{kCfg});
 }
 
+struct stat StatOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(lstat(name.c_str(), &info), 0) << name;
+    return info;
+}
+
+// A save that must rewrite the file in place, over an old file longer than the new one,
+// leaves exactly the new bytes, with the file's names and owner as they were. The cases that
+// need a saver who is not root run as uid 65534.
+TEST_F(SettingsFile, ASaveInPlaceOverALongerFileLeavesExactlyTheNewBytes) {
+    const std::string old = FileOf(std::string(200, 'o'), AllKeys('o')) + "and a tail\r\n";
+    const Settings saved = Make("ega", Sequence('a'));
+    const std::string expected =
+        "ega\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n"
+        "l\r\nm\r\nn\r\no\r\np\r\n";
+    struct Case {
+        const char* what;
+        bool asNobody;
+        std::function<void()> arrange;  // the old file is in place already
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"the file has another hard link", false,
+         [] {
+             fs::create_directory("other");
+             fs::create_hard_link(kCfg, "other/keep.cfg");
+         },
+         [] { fs::remove_all("other"); }},
+        {"the folder cannot be written by the saver, the file can", true,
+         [] {
+             ASSERT_EQ(chown(kSettingsFileName, 65534, 65534), 0);
+             ASSERT_EQ(chmod(".", 0555), 0);
+         },
+         [] { chmod(".", 0755); }},
+        {"another owner's file, which the saver may write but not give to a new file", true,
+         [] {
+             ASSERT_EQ(chown(".", 65534, 65534), 0);
+             ASSERT_EQ(chmod(kSettingsFileName, 0666), 0);
+         },
+         [] { chown(".", 0, 0); }},
+    };
+    if (geteuid() != 0) GTEST_SKIP() << "arranging the other owners needs root";
+    ASSERT_EQ(chmod(".", 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(kCfg, old);
+        chmod(kSettingsFileName, 0644);
+        c.arrange();
+        const struct stat before = StatOf(kCfg);
+        const ChildRun run = RunInChild([&](Dos& dos) { SaveSettings(saved, dos); }, c.asNobody);
+        ASSERT_NE(run.status, kCannotDropRoot);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(ReadFileBytes(kCfg), expected);
+        const struct stat after = StatOf(kCfg);
+        EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, rewritten
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        if (fs::exists("other/keep.cfg")) {
+            EXPECT_EQ(ReadFileBytes("other/keep.cfg"), expected);
+        }
+        c.undo();
+        fs::remove(kCfg);
+    }
+}
+
+// Root saving a file of another owner whose group is not the owner's own: the new file gets
+// the owner and the group each as they were, and the mode.
+TEST_F(SettingsFile, ASaveKeepsTheOwnerAndTheGroupEachAsTheyWere) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to others needs root";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    const Case cases[] = {{65534, 0, 0640}, {0, 65534, 0604}, {65534, 100, 0600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.owner << ":" << c.group);
+        WriteFileBytes(kCfg, FileOf("vga", Sequence('A')));
+        ASSERT_EQ(chown(kSettingsFileName, c.owner, c.group), 0);
+        ASSERT_EQ(chmod(kSettingsFileName, c.mode), 0);
+        ASSERT_EQ(Save(Make("ega", Sequence('a'))).status, 0);
+        const struct stat after = StatOf(kCfg);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadFileBytes(kCfg), FileOf("ega", Sequence('a')));
+    }
+}
+
+// A first save makes the file with the mode a new file gets under the umask: under the usual
+// 022 other users can read it (checked as uid 65534, since root reads any file).
+TEST_F(SettingsFile, AFirstSaveMakesAFileOfTheUmasksMode) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+        bool othersRead;
+    };
+    const Case cases[] = {{022, 0644, true}, {077, 0600, false}, {002, 0664, true}};
+    ASSERT_EQ(chmod(".", 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask " << std::oct << c.umask);
+        fs::remove(kCfg);
+        const mode_t previous = umask(c.umask);
+        const HeadlessRun run = Save(Make("ega", Sequence('a')));
+        umask(previous);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(StatOf(kCfg).st_mode & 07777, c.mode);
+        if (geteuid() != 0) continue;
+        const ChildRun read = RunInChild(
+            [](Dos& dos) {
+                Settings settings;
+                if (!LoadSettings(settings, dos)) dos.RunError(2, "the test's load");
+            },
+            true);
+        ASSERT_NE(read.status, kCannotDropRoot);
+        EXPECT_EQ(read.status == 0, c.othersRead) << read.output;
+    }
+}
+
+// A save removes what a killed save left in the folder, told by its name, and nothing else:
+// not a user's own file of a name like it, not one with another link, nor anything but a
+// regular file.
+TEST_F(SettingsFile, ASaveRemovesOnlyWhatAKilledSaveLeft) {
+    const std::string leftover = ".kormivex.cfg.kx-unfinished-save-Ab12Cd";
+    WriteFileBytes(kCfg, FileOf("vga", Sequence('A')));
+    WriteFileBytes(leftover, FileOf("vga", Sequence('a')));
+    WriteFileBytes(".kormivex.cfg.kx-unfinished-save-Zz99zz", "");
+    const std::vector<std::string> kept = {
+        ".kormivex.cfg.backup",                    // a user's own copy: six letters too
+        ".kormivex.cfg.123456",                    //
+        ".kormivex.cfg.kx-unfinished-save-Ab12C",  // one letter short
+        ".kormivex.cfg.kx-unfinished-save-Ab12Cde",
+        ".kormivex.cfg.kx-unfinished-save-Ab-2Cd",
+        ".other.cfg.kx-unfinished-save-Ab12Cd",
+        "kormivex.cfg.kx-unfinished-save-Ab12Cd",
+    };
+    for (const std::string& name : kept) WriteFileBytes(name, "the user's " + name);
+    // Named as a save names its own, but with another name as well, or no regular file.
+    WriteFileBytes("linked", "the user's linked");
+    fs::create_hard_link("linked", ".kormivex.cfg.kx-unfinished-save-Linked");
+    fs::create_directory(".kormivex.cfg.kx-unfinished-save-Folder");
+    fs::create_symlink("linked", ".kormivex.cfg.kx-unfinished-save-Symlnk");
+
+    ASSERT_EQ(Save(Make("ega", Sequence('a'))).status, 0);
+    EXPECT_EQ(ReadFileBytes(kCfg), FileOf("ega", Sequence('a')));
+    std::vector<std::string> expected = kept;
+    for (const char* name :
+         {"kormivex.cfg", "linked", ".kormivex.cfg.kx-unfinished-save-Linked",
+          ".kormivex.cfg.kx-unfinished-save-Folder", ".kormivex.cfg.kx-unfinished-save-Symlnk"})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames("."), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(name), "the user's " + name);
+    EXPECT_EQ(ReadFileBytes("linked"), "the user's linked");
+}
+
+// Two editors saving again and again a file that each must rewrite in place (it has a hard
+// link in each one's folder), while a program reads it: every read, by the programs' own
+// reading, gives the whole of one save or of the other, and so does the file at the end.
+TEST_F(SettingsFile, ConcurrentSavesInPlaceAndAReaderSeeOnlyWholeFiles) {
+    constexpr int kSavesEach = 400;
+    const Settings first = Make(std::string(120, 'F'), AllKeys('f'));
+    const Settings second = Make("ega", Sequence('a'));
+    const std::string firstFile = FileOf(first.modeName, AllKeys('f'));
+    const std::string secondFile = FileOf("ega", Sequence('a'));
+    fs::create_directory("one");
+    fs::create_directory("two");
+    WriteFileBytes("one/kormivex.cfg", secondFile);
+    fs::create_hard_link("one/kormivex.cfg", "two/kormivex.cfg");
+
+    auto startSaver = [&](const char* folder, const Settings& settings) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder) != 0) _exit(98);
+            for (int round = 0; round < kSavesEach; ++round) {
+                HeadlessRun run = RunHeadless([&](Dos& dos) { SaveSettings(settings, dos); }, "");
+                if (run.status != 0) _exit(run.status);
+            }
+            _exit(0);
+        }
+        return child;
+    };
+    std::vector<pid_t> savers = {startSaver("one", first), startSaver("two", second)};
+    ASSERT_GT(savers[0], 0);
+    ASSERT_GT(savers[1], 0);
+
+    // The reader goes on until both savers are done, alternating the window's reading of the
+    // whole file with LoadSettings.
+    int reads = 0, torn = 0;
+    std::string tornExample;
+    std::vector<int> statuses;
+    ASSERT_EQ(chdir("one"), 0);
+    while (statuses.size() < savers.size()) {
+        ++reads;
+        if (reads % 2) {
+            const std::optional<std::string> bytes = ReadRegularFileBytes(kSettingsFileName);
+            if (bytes != firstFile && bytes != secondFile) {
+                ++torn;
+                tornExample = bytes.value_or("(unreadable)");
+            }
+        } else {
+            Settings loaded;
+            HeadlessRun run = RunHeadless([&](Dos& dos) { LoadSettings(loaded, dos); }, "");
+            const bool whole =
+                run.status == 0 &&
+                ((loaded.modeName == first.modeName && KeysOf(loaded) == KeysOf(first)) ||
+                 (loaded.modeName == second.modeName && KeysOf(loaded) == KeysOf(second)));
+            if (!whole) {
+                ++torn;
+                tornExample = "loaded mode " + loaded.modeName;
+            }
+        }
+        for (pid_t& saver : savers) {
+            int waitStatus = 0;
+            if (saver > 0 && waitpid(saver, &waitStatus, WNOHANG) == saver) {
+                statuses.push_back(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1);
+                saver = 0;
+            }
+        }
+    }
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads; one: " << tornExample;
+    const std::optional<std::string> end = ReadFileBytes("one/kormivex.cfg");
+    EXPECT_TRUE(end == firstFile || end == secondFile) << end.value_or("(none)");
+    EXPECT_EQ(ReadFileBytes("two/kormivex.cfg"), end);
+    EXPECT_EQ(DirectoryNames("one"), std::vector<std::string>{kCfg});
+    EXPECT_EQ(DirectoryNames("two"), std::vector<std::string>{kCfg});
+}
+
 // A file that opens but cannot be read ends the program with the run-time error report; it
 // is not taken for a missing file. /proc/self/mem opens, and reading its first byte fails with
-// an I/O error: error 161, a device read fault.
+// an I/O error: error 161, a device read fault. Whether it does on this machine is asked of
+// the kernel first, without the code under test.
 TEST_F(SettingsFile, AReadErrorAfterTheOpenEndsTheProgram) {
+    {
+        const int fd = open("/proc/self/mem", O_RDONLY);
+        if (fd < 0) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+        char byte;
+        const bool readFails = read(fd, &byte, 1) < 0 && errno == EIO;
+        close(fd);
+        if (!readFails) GTEST_SKIP() << "reading /proc/self/mem gives no I/O error here";
+    }
     fs::create_symlink("/proc/self/mem", kCfg);
     Settings settings = Make("kept", Sequence('A'));
     bool returned = false;
@@ -401,7 +660,6 @@ TEST_F(SettingsFile, AReadErrorAfterTheOpenEndsTheProgram) {
             returned = true;
         },
         "");
-    if (returned && run.status == 0) GTEST_SKIP() << "/proc/self/mem could be read here";
     EXPECT_FALSE(returned);
     EXPECT_EQ(run.status, 161);
     EXPECT_EQ(run.standardOutput, "Runtime error 161 at reading kormivex.cfg.\n");

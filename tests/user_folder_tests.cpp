@@ -8,7 +8,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "data/default_settings.h"
 #include "host/user_folder.h"
@@ -233,6 +237,29 @@ class EnvironmentVariable {
     const char* name_;
     std::optional<std::string> saved_;
 };
+
+// The home folder of `uid` as /etc/passwd lists it; none when it is not listed there.
+std::optional<std::string> HomeInEtcPasswd(uid_t uid) {
+    std::ifstream passwd("/etc/passwd");
+    for (std::string line; std::getline(passwd, line);) {
+        std::vector<std::string> fields;
+        std::stringstream parts(line);
+        for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+        if (fields.size() >= 6 && fields[2] == std::to_string(uid)) return fields[5];
+    }
+    return std::nullopt;
+}
+
+TEST(UserFolderOfThisUser, WithNeitherHomeNorXdgConfigHomeIsInTheHomeOfTheUserDatabase) {
+    const std::optional<std::string> home = HomeInEtcPasswd(getuid());
+    if (!home || !fs::path(*home).is_absolute())
+        GTEST_SKIP() << "this user's home is not in /etc/passwd";
+    EnvironmentVariable config("XDG_CONFIG_HOME", nullptr);
+    EnvironmentVariable noHome("HOME", nullptr);
+    const Expected<fs::path> folder = UserFolderOfThisUser();
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, fs::path(*home) / ".config" / "kormivex");
+}
 
 TEST(StartInUserFolder, GivesANewFolderTheShippedSettings) {
     TempDirGuard dir;

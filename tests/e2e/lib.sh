@@ -129,6 +129,27 @@ e2e_start() {
     E2E_PID=$!
 }
 
+# e2e_round_with_pads PADS PLAYERS KORMIVEX SETTINGS VIRTUAL-PAD: kormivex, under a display
+# of its own, on a copy of SETTINGS in a fresh folder, with PADS of SDL's virtual game
+# controllers connected inside it (VIRTUAL-PAD, preloaded); answers PLAYERS and returns once
+# the round's border shows. `e2e_pad LINE` then presses the pads' buttons ("right": the first
+# pad's; "3 left": the third's, see virtual_pad.cpp).
+e2e_round_with_pads() {
+    local pads=$1 players=$2 kormivex=$3 settings=$4 virtual_pad=$5
+    e2e_start_display
+    mkdir "$E2E_TMP/game"
+    cp "$settings" "$E2E_TMP/game/kormivex.cfg"
+    mkfifo "$E2E_TMP/pad"
+    LD_PRELOAD=$virtual_pad KX_VIRTUAL_PADS=$pads KX_VIRTUAL_PAD_FIFO=$E2E_TMP/pad \
+        e2e_start "$E2E_TMP/game" "$kormivex" --integer-scaling
+    exec {E2E_PAD_FD}>"$E2E_TMP/pad"
+    e2e_wait_window kormivex
+    e2e_wait_players_question
+    e2e_keys "$players" Return
+    e2e_wait_color "$E2E_TMP/round.png" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+}
+e2e_pad() { echo "$1" >&"$E2E_PAD_FD"; }
+
 # e2e_wait_window TITLE: the program's window, once it is shown; its id in E2E_WINDOW and its
 # size in E2E_WIDTH and E2E_HEIGHT.
 e2e_wait_window() {

@@ -1,7 +1,9 @@
-// Preloaded (LD_PRELOAD) into kormivex by the end-to-end test of the game controllers: before
-// the program starts it connects one of SDL's virtual game controllers, which needs no
-// hardware, and then presses its buttons as the lines of the FIFO named by KX_VIRTUAL_PAD_FIFO
-// ask: up, right, down, left (the d-pad), a, start.
+// Preloaded (LD_PRELOAD) into kormivex by the end-to-end tests of the game controllers: before
+// the program starts it connects KX_VIRTUAL_PADS (default 1) of SDL's virtual game
+// controllers, which need no hardware, one after the other, and then presses their buttons as
+// the lines of the FIFO named by KX_VIRTUAL_PAD_FIFO ask: a button (up, right, down, left: the
+// d-pad; a, start) of the first pad, or a pad's number (from 1, in the order they connected)
+// and a button, as in "3 left".
 
 #include <SDL2/SDL.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,17 +27,23 @@ SDL_GameControllerButton ButtonNamed(const std::string& name) {
     return SDL_CONTROLLER_BUTTON_INVALID;
 }
 
-void PressAsAsked(SDL_Joystick* pad, std::string fifo) {
+void PressAsAsked(std::vector<SDL_Joystick*> pads, std::string fifo) {
     std::ifstream commands(fifo);
-    for (std::string name; std::getline(commands, name);) {
+    for (std::string line; std::getline(commands, line);) {
+        size_t pad = 1;
+        std::string name = line;
+        if (const size_t space = line.find(' '); space != std::string::npos) {
+            pad = std::strtoul(line.c_str(), nullptr, 10);
+            name = line.substr(space + 1);
+        }
         SDL_GameControllerButton button = ButtonNamed(name);
-        if (button == SDL_CONTROLLER_BUTTON_INVALID) {
-            std::fprintf(stderr, "virtual pad: no button '%s'\n", name.c_str());
+        if (button == SDL_CONTROLLER_BUTTON_INVALID || pad < 1 || pad > pads.size()) {
+            std::fprintf(stderr, "virtual pad: no pad and button '%s'\n", line.c_str());
             continue;
         }
-        SDL_JoystickSetVirtualButton(pad, button, 1);
+        SDL_JoystickSetVirtualButton(pads[pad - 1], button, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        SDL_JoystickSetVirtualButton(pad, button, 0);
+        SDL_JoystickSetVirtualButton(pads[pad - 1], button, 0);
     }
 }
 
@@ -46,16 +55,23 @@ __attribute__((constructor)) void ConnectVirtualPad() {
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    SDL_Joystick* pad = nullptr;
-    int index = -1;
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 &&
-        (index = SDL_JoystickAttachVirtualEx(&desc)) >= 0)
-        pad = SDL_JoystickOpen(index);
-    if (!pad) {
+    const char* count = std::getenv("KX_VIRTUAL_PADS");
+    const int padCount = count ? std::atoi(count) : 1;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "virtual pad: %s\n", SDL_GetError());
         return;
     }
-    std::thread(PressAsAsked, pad, std::string(fifo)).detach();
+    std::vector<SDL_Joystick*> pads;
+    for (int i = 0; i < padCount; ++i) {
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+        if (!pad) {
+            std::fprintf(stderr, "virtual pad %d: %s\n", i + 1, SDL_GetError());
+            return;
+        }
+        pads.push_back(pad);
+    }
+    std::thread(PressAsAsked, std::move(pads), std::string(fifo)).detach();
 }
 
 }  // namespace

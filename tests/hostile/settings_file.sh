@@ -63,7 +63,9 @@ new_case() {  # new_case NAME
     CASE="$1 (as $AS)"
     DIR=$TMP/$AS-$1
     mkdir -p "$DIR/work"
-    settings_bytes "$OLD_KEYS" >"$TMP/old.cfg"
+    # The old file is longer than the new one (a line the programs never read after the
+    # keys), so a rewrite in place that leaves a tail shows.
+    { settings_bytes "$OLD_KEYS" && printf 'an old line after the keys\r\n'; } >"$TMP/old.cfg"
     settings_bytes "$NEW_KEYS" >"$TMP/new.cfg"
 }
 give_to_user() {  # give_to_user PATH...: the case's user owns them
@@ -248,15 +250,32 @@ owner_cases() {
         chmod 666 "$DIR/work/kormivex.cfg"
         local owner="0:0 666"
     else
-        chown $NOBODY:$NOBODY "$DIR/work/kormivex.cfg"
-        chmod 600 "$DIR/work/kormivex.cfg"
-        local owner="$NOBODY:$NOBODY 600"
+        # A group that is not the owner's own: each is kept.
+        chown $NOBODY:0 "$DIR/work/kormivex.cfg"
+        chmod 640 "$DIR/work/kormivex.cfg"
+        local owner="$NOBODY:0 640"
     fi
     run kxcfg "$EDIT_AND_SAVE"
     expect "$CASE: status" 0 "$STATUS"
     expect "$CASE: owner, group and mode" "$owner" "$(stat -c '%u:%g %a' "$DIR/work/kormivex.cfg")"
     expect "$CASE: the file is new" same "$(same_bytes "$DIR/work/kormivex.cfg" "$TMP/new.cfg")"
     expect "$CASE: nothing else" "kormivex.cfg " "$(names_in "$DIR/work")"
+}
+
+first_save_case() {
+    # A first save under the usual umask makes a file every user may read.
+    new_case first-save-mode
+    give_to_user "$DIR/work"
+    local status
+    (umask 022 && run kxcfg "'0' enter" && exit "$STATUS")
+    status=$?
+    expect "$CASE: status" 0 "$status"
+    expect "$CASE: mode" 644 "$(stat -c %a "$DIR/work/kormivex.cfg")"
+    if is_root; then
+        expect "$CASE: another user reads it" yes \
+            "$(setpriv --reuid=12345 --regid=12345 --clear-groups -- cat "$DIR/work/kormivex.cfg" \
+                >/dev/null 2>&1 && echo yes || echo no)"
+    fi
 }
 
 file_size_limit_case() {
@@ -313,7 +332,7 @@ kill_loop() {  # kill_loop SIGNAL
         # A SIGKILL between the two calls that put the complete new file in place (its link
         # under a temporary name, then the rename over kormivex.cfg) leaves it under that name,
         # and the next save removes it.
-        local left=("$DIR"/work/.kormivex.cfg.??????)
+        local left=("$DIR"/work/.kormivex.cfg.kx-unfinished-save-??????)
         if [ "$signal" = KILL ] && [ "$status" = 137 ] && [ ${#left[@]} = 1 ] &&
             [ -f "${left[0]}" ] && cmp -s "${left[0]}" "$TMP/new.cfg"; then
             linked=$((linked + 1))
@@ -406,6 +425,7 @@ all_cases() {
     hard_link_case
     unwritable_folder_case
     owner_cases
+    first_save_case
     file_size_limit_case
     kill_cases
 }

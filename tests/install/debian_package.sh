@@ -29,9 +29,13 @@ lintian --fail-on error "$deb" \
 check "lintian: no error" 0 $?
 grep '^E:' "$INSTALL_TMP/lintian.log" >&2
 
-# What apt-get install ./kormivex_*.deb would do here, a Debian machine: only a simulation,
-# which installs nothing but resolves every dependency.
-apt-get install --simulate --no-install-recommends "$deb" >"$INSTALL_TMP/apt.log" 2>&1
+# What apt-get install ./kormivex_*.deb would do on this Debian machine were no kormivex
+# installed: a simulation, which installs nothing but resolves every dependency, against a
+# copy of dpkg's status without any package of that name (installed here or not, of this
+# version or another, the answer is the same).
+awk -v RS= -v ORS='\n\n' '!/(^|\n)Package: kormivex\n/' /var/lib/dpkg/status >"$INSTALL_TMP/status"
+apt-get install --simulate --no-install-recommends -o Dir::State::status="$INSTALL_TMP/status" \
+    "$deb" >"$INSTALL_TMP/apt.log" 2>&1
 check "apt-get install --simulate: status" 0 $?
 check "apt-get would install it" "Inst kormivex ($version" \
     "$(grep -o "^Inst kormivex ($version" "$INSTALL_TMP/apt.log")"
