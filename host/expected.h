@@ -9,6 +9,9 @@
 #include <utility>
 #include <variant>
 
+// has_value and error keep std::expected's names, so that the type can become that one.
+// NOLINTBEGIN(readability-identifier-naming)
+
 // Why something failed; made by the failing function, given back in an Expected.
 struct Failure {
     std::string why;
@@ -47,3 +50,5 @@ class [[nodiscard]] Expected<void> {
   private:
     std::optional<Failure> failure_;
 };
+
+// NOLINTEND(readability-identifier-naming)

@@ -372,7 +372,8 @@ TEST(KeyTranslator, CtrlAndAltFollowTheLettersOfTheLayout) {
     for (const Layout& layout : layouts) {
         std::vector<std::pair<HidUsage, char>> keys;
         for (const LetterKey& k : kLetterKeys) keys.push_back({k.key, k.letter});
-        for (auto [key, letter] : layout.moved) {
+        for (const auto& [movedKey, letter] : layout.moved) {
+            const HidUsage key = movedKey;  // a lambda may not capture a structured binding
             std::erase_if(keys, [&](const auto& entry) { return entry.first == key; });
             if (letter) keys.push_back({key, letter});
         }
