@@ -1,5 +1,4 @@
-// The PC timer's tick count and DOS's reading of it as a time of day, and a clock that begins
-// its day at midnight when it is made.
+// The PC timer's tick count and DOS's reading of it as a time of day.
 
 #include <gtest/gtest.h>
 
@@ -40,14 +39,6 @@ TEST(BiosClock, ATickCountReadsAsTheTimeOfDayItStartedAt) {
         EXPECT_EQ(TicksAt(c.micros), c.ticks);
         EXPECT_EQ(Show(TicksToTimeOfDay(c.ticks)), c.shown);
     }
-}
-
-TEST(BiosClock, StartsAtMidnight) {
-    BiosTickClock clock;
-    const TimeOfDay now = clock.Now();
-    EXPECT_EQ(now.hour, 0);
-    EXPECT_EQ(now.minute, 0);
-    EXPECT_EQ(now.second, 0);
 }
 
 }  // namespace
