@@ -13,7 +13,6 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_times.h"
 #include "dos/program.h"
 #include "game/game.h"
 #include "pc/realtime_machine.h"
@@ -112,12 +112,7 @@ void PaceBody(Dos& dos) {
     PlayRounds(game);
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * (values.size() - 1))];
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
@@ -161,15 +156,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "pace_bench: round %zu had too few frames\n", r + 1);
                 return 1;
             }
-            std::vector<double> periods;
-            for (size_t i = 1; i < starts.size(); ++i)
-                periods.push_back(Ms(starts[i] - starts[i - 1]));
-            const double spanMs = Ms(starts.back() - starts.front());
+            const FramePace pace = PaceOf(starts);
             std::printf("| %s | %d | %zu | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
                         condition.c_str(), players, r + 1, machine.TestSeconds(), g_speedCount,
-                        starts.size(), Percentile(periods, 0.5), Percentile(periods, 0.1),
-                        Percentile(periods, 0.9), 1000.0 * periods.size() / spanMs,
-                        100.0 * round.cpuSeconds / (spanMs / 1000.0));
+                        starts.size(), pace.medianMs, pace.p10Ms, pace.p90Ms, pace.pixelsPerSecond,
+                        100.0 * round.cpuSeconds / Seconds(starts.back() - starts.front()));
         }
         std::fflush(stdout);
     }

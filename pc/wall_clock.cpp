@@ -8,7 +8,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point TimePointAt(int64_t ns) {
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
 }
 
 }  // namespace
@@ -23,7 +24,9 @@ int64_t SteadyWallClock::NowNs() {
         .count();
 }
 
-void SteadyWallClock::SleepUntil(int64_t untilNs) { std::this_thread::sleep_until(TimePointAt(untilNs)); }
+void SteadyWallClock::SleepUntil(int64_t untilNs) {
+    std::this_thread::sleep_until(TimePointAt(untilNs));
+}
 
 void SteadyWallClock::SleepUntilKey(int64_t untilNs, Keyboard& keyboard) {
     keyboard.WaitUntil(TimePointAt(untilNs));
