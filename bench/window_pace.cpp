@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
     if (header) {
         std::printf(
-            "| condition | players | round | speedCount | frames | frame median ms | p10 ms | p90 ms "
+            "| condition | players | round | speedCount | frames | frame median ms | p10 ms | p90 "
+            "ms "
             "| pixels/s |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
     }
