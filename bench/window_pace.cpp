@@ -108,9 +108,8 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
     if (header) {
         std::printf(
-            "| condition | players | round | speedCount | frames | frame median ms | p10 ms | p90 "
-            "ms "
-            "| pixels/s |\n");
+            "| condition | players | round | speedCount | frames | frame median ms | "
+            "p10 ms | p90 ms | pixels/s |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
     }
     for (size_t r = 0; r < g_rows.size(); ++r) {
