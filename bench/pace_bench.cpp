@@ -1,43 +1,53 @@
-// Pace of play on the real clock, with no window: the game's own speed test, then real rounds
-// of 2 and 4 players riding up into the border, timed frame by frame.
+// Pace of play on the real clock, with no window: the real-time machines' processor (a PC of a
+// fixed speed kept to the wall clock), the game's own speed test, then real rounds of 2 and 4
+// players riding up into the border, timed frame by frame.
 //
-//   pace_bench [--condition TEXT] [--no-header] [players...]      (default: 2 4)
+//   pace_bench [--condition TEXT] [--no-header] [--rounds N] [players...]   (default: 2 4, 2)
 //
-// One table row for each start of the game, the condition (e.g. "idle") in its first column;
-// --no-header leaves out the table's head, so that runs under different conditions make one
-// table.
-// Prints how far into its first second the speed test started (the clock starts at midnight
-// when the program does, so always just after 0:00:00.00), how long it counted (to the first
-// reading of the third second after), speedCount, the frame period (median, 10th and 90th
-// percentiles) over every frame of the round, pixels per second, and what one pass of the
-// speed test and one pass of the frame delay cost, and their ratio.
+// One table row for each round of each start of the game, the condition (e.g. "idle") in its
+// first column; --no-header leaves out the table's head, so that runs under different
+// conditions make one table. Prints how long the speed test took on the wall clock, speedCount,
+// the frame period (median, 10th and 90th percentiles) and pixels per second over the round
+// (from its first frame to its last), and how much of one core the program's thread used
+// during the round.
 
-#include <algorithm>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/frame_times.h"
 #include "dos/program.h"
 #include "game/game.h"
-#include "pc/bios_clock.h"
+#include "pc/realtime_machine.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The real time of day and real sleeps; the keyboard holds the answer to the player count,
-// and each steering poll of a round is timed. The run ends at the first round's results.
-class PaceMachine : public Machine {
+// The processor time this thread has used so far.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Round {
+    std::vector<Clock::time_point> frameStarts;
+    double cpuSeconds = 0;  // the program's, from the first frame to the last
+};
+
+// The real-time machine, its keyboard holding the answer to the player count; each round's
+// frames are timed at their first steering poll, and the results screen is answered with
+// Space until the last round's.
+class PaceMachine : public RealTimeMachine {
   public:
-    explicit PaceMachine(int players) {
+    PaceMachine(int players, int rounds) : rounds_(rounds) {
         keyboard.Push({static_cast<uint8_t>('0' + players), 0});
         keyboard.Push({13, 0});
     }
@@ -48,50 +58,48 @@ class PaceMachine : public Machine {
             auto lock = video.Lock();
             graphics = video.graphicsShown;
         }
-        if (!graphics) throw ProgramEnd{0};  // the results screen: the round is over
-        if (polls_++ % 3 == 0) frameStarts_.push_back(Clock::now());
+        if (!graphics) {  // the results screen: the round is over
+            if (inRound_) {
+                inRound_ = false;
+                played_.back().cpuSeconds = ThreadCpuSeconds() - roundCpuStart_;
+            }
+            if (static_cast<int>(played_.size()) == rounds_) throw ProgramEnd{0};
+            keyboard.Push({' ', 0x39});
+            return;
+        }
+        if (!inRound_) {
+            inRound_ = true;
+            polls_ = 0;
+            played_.emplace_back();
+            roundCpuStart_ = ThreadCpuSeconds();
+        }
+        if (polls_++ % 3 == 0) played_.back().frameStarts.push_back(Clock::now());
     }
     void AwaitKey() override { throw ProgramEnd{0}; }
     TimeOfDay Clock() override {
-        TimeOfDay now = ticks_.Now();
-        // The speed test starts at its first reading of second 55 or less and ends at its first
-        // reading of the third second after.
-        if (!startPhase_ && now.second <= 55) {
-            startPhase_ = now.hundredths / 100.0;
-            startSecond_ = now.second;
-            testStart_ = Clock::now();
-        } else if (startPhase_ && !testSeconds_ && now.second == startSecond_ + 3) {
+        if (readings_++ == 0) testStart_ = Clock::now();
+        TimeOfDay now = RealTimeMachine::Clock();
+        if (!testSeconds_ && now.second == 3)
             testSeconds_ = std::chrono::duration<double>(Clock::now() - testStart_).count();
-        }
         return now;
     }
-    double StartPhase() const { return startPhase_.value_or(0); }
-    double TestSeconds() const { return testSeconds_.value_or(0); }
-    void Sleep(uint16_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-    std::vector<double> FramePeriodsMs() const {
-        std::vector<double> periods;
-        for (size_t i = 1; i < frameStarts_.size(); ++i)
-            periods.push_back(
-                std::chrono::duration<double, std::milli>(frameStarts_[i] - frameStarts_[i - 1])
-                    .count());
-        return periods;
-    }
+    double TestSeconds() const { return testSeconds_; }
+    const std::vector<Round>& Rounds() const { return played_; }
 
   private:
-    BiosTickClock ticks_;
+    const int rounds_;
+    std::vector<Round> played_;
+    bool inRound_ = false;
     uint64_t polls_ = 0;
-    std::optional<double> startPhase_;
-    uint16_t startSecond_ = 0;
+    double roundCpuStart_ = 0;
+    uint64_t readings_ = 0;
     Clock::time_point testStart_;
-    std::optional<double> testSeconds_;
-    std::vector<Clock::time_point> frameStarts_;
+    double testSeconds_ = 0;
 };
 
-// The game's start-up as the program runs it (speed test, player count), then one round;
-// speedCount is kept for the report.
 int32_t speedCount = 0;
 
+// The game as the program runs it, speedCount kept for the report.
 void PaceBody(Dos& dos) {
     Graph graph(dos);
     Game game(dos, graph);
@@ -100,13 +108,11 @@ void PaceBody(Dos& dos) {
     speedCount = game.speedCount;
     dos.ClrScr();
     AskPlayerCount(game);
-    RunRound(game);
+    for (int p = 1; p <= game.playerCount; ++p) game.score[p] = 0;
+    PlayRounds(game);
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
@@ -114,10 +120,13 @@ int main(int argc, char** argv) {
     std::vector<int> playerCounts;
     std::string condition = "-";
     bool header = true;
+    int rounds = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--condition" && i + 1 < argc)
             condition = argv[++i];
+        else if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
         else if (arg == "--no-header")
             header = false;
         else
@@ -127,31 +136,32 @@ int main(int argc, char** argv) {
 
     if (header) {
         std::printf(
-            "| condition | players | speed test start phase | counted s | speedCount | frames | "
-            "frame median ms | p10 ms | p90 ms | pixels/s | speed-test pass ns | delay pass ns | "
-            "ratio |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+            "| condition | players | round | speed test s | speedCount | frames | frame median ms "
+            "| "
+            "p10 ms | p90 ms | pixels/s | program's thread, %% of a core |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     }
     for (int players : playerCounts) {
-        PaceMachine machine(players);
+        PaceMachine machine(players, rounds);
         std::ostringstream out;
         RunProgram(machine, out, PaceBody);
-        std::vector<double> periods = machine.FramePeriodsMs();
-        if (periods.empty()) {
-            std::fprintf(stderr, "pace_bench: no frames were timed\n");
+        if (machine.Rounds().empty()) {
+            std::fprintf(stderr, "pace_bench: no round was played\n");
             return 1;
         }
-        double median = Percentile(periods, 0.5);
-        // The speed test counted 3 * speedCount passes in TestSeconds(); a frame waits
-        // 2 * speedCount delay passes.
-        double speedPassNs = 1e9 * machine.TestSeconds() / (3.0 * speedCount);
-        double delayPassNs = 1e6 * median / (2.0 * speedCount);
-        std::printf(
-            "| %s | %d | %.2f s | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f "
-            "|\n",
-            condition.c_str(), players, machine.StartPhase(), machine.TestSeconds(), speedCount,
-            periods.size(), median, Percentile(periods, 0.1), Percentile(periods, 0.9),
-            1000.0 / median, speedPassNs, delayPassNs, speedPassNs / delayPassNs);
+        for (size_t r = 0; r < machine.Rounds().size(); ++r) {
+            const Round& round = machine.Rounds()[r];
+            const auto& starts = round.frameStarts;
+            if (starts.size() < 3) {
+                std::fprintf(stderr, "pace_bench: round %zu had too few frames\n", r + 1);
+                return 1;
+            }
+            const FramePace pace = PaceOf(starts);
+            std::printf("| %s | %d | %zu | %.3f | %d | %zu | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
+                        condition.c_str(), players, r + 1, machine.TestSeconds(), speedCount,
+                        starts.size(), pace.medianMs, pace.p10Ms, pace.p90Ms, pace.pixelsPerSecond,
+                        100.0 * round.cpuSeconds / Seconds(starts.back() - starts.front()));
+        }
         std::fflush(stdout);
     }
     return 0;

@@ -42,6 +42,7 @@ void Dos::WriteNumber(int64_t number) {
 }
 
 bool Dos::KeyPressed() {
+    machine_.KeyboardLooked();
     if (heldScan_ || machine_.keyboard.HasKey()) return true;
     machine_.KeyboardIdle();
     if (machine_.keyboard.HasKey()) return true;

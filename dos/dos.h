@@ -52,16 +52,12 @@ class Dos {
     // The cost model. A DOS time-of-day call cost several hundred processor cycles, some dozens
     // of passes of a light busy loop (one load and one store of a 16-bit variable), and both
     // scaled with the processor. The game's speed test counts passes of (clock reading, Real6
-    // addition, comparison) from its first reading to the first of the third second after, and
-    // a frame then waits 2 * speedCount passes of such a busy loop, so a frame lasts
-    //     2 * stretch / 3 * (busy pass cost / speed-test pass cost) seconds.
-    // The window's clock starts at midnight, so the stretch is always from 0:00:00.00 to the
-    // tick that shows second 3 (the 55th, 3.021 s). A modern clock reading costs 20 ns or far
-    // more, a busy pass 2 ns, so the ratio, and with it the pace, would follow the host's clock
-    // instead of its processor. So the call does a fixed amount of the busy loop's own work:
-    // for 25 ms frames (40 a second, one pixel each) a speed-test pass must cost 80.6 busy
-    // passes; the addition, the comparison, the tick read and the calls come to about 15 of
-    // them here, and the call adds the rest.
+    // addition, comparison) for about three seconds, and a frame then waits 2 * speedCount
+    // passes of such a busy loop, so the pace rests on what a reading costs against a busy
+    // pass. The call therefore does a fixed amount of the busy loop's own work and tells the
+    // machine, whose processor model counts it (pc/modelled_processor.h derives the pace from
+    // it: with the call's own cost there, a speed-test pass is 80.653 busy passes' worth, and a
+    // frame lasts 25 ms).
     static constexpr int kGetTimeCostPasses = 66;
 
     [[noreturn]] void Exit(int status);

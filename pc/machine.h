@@ -20,6 +20,10 @@ class Machine {
     // Written by the program, shown by the machine.
     Video video;
 
+    // The program looks at the keyboard (KeyPressed), before it knows whether a key waits: a
+    // machine that models the processor counts what the look costs, and may sleep. Never
+    // waits for a key.
+    virtual void KeyboardLooked() {}
     // The program looked at the keyboard and found the buffer empty. Never waits.
     virtual void KeyboardIdle() = 0;
     // The program needs a key and the buffer is empty: returns once a key (or a break) is in.

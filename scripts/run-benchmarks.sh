@@ -21,28 +21,55 @@ trap stop_spinners EXIT
   "$build/bench/frame_bench" --benchmark_counters_tabular=true 2>/dev/null
   echo '```'
   echo
-  echo "## Pace on the real clock (speed test, then a round of players riding up)"
+  # Each row is one round of one start of the game; the conditions: idle, every core but the
+  # program's two spinning, and the program sharing its one core with a spinning process.
+  spin_on() { taskset -c "$1" sh -c 'while :; do :; done' & spinners+=($!); }
+  paced() {  # paced CONDITION COMMAND...: runs the command under the condition
+    local condition=$1
+    shift
+    case $condition in
+      idle) "$@" ;;
+      "others spinning")
+        for ((c = 2; c < cores; c++)); do spin_on "$c"; done
+        taskset -c 0,1 "$@"
+        stop_spinners ;;
+      "one core with a spinner")
+        spin_on 0
+        taskset -c 0 "$@"
+        stop_spinners ;;
+    esac
+  }
+  conditions=(idle "others spinning" "one core with a spinner")
+  echo "## Pace on the real clock (the real-time machines' processor, no window)"
   echo
-  echo "Each row is one start of the game; the clock starts at midnight with each."
+  echo "Each row is one round of a start of the game (speed test, then rounds of players riding"
+  echo "up); the clock starts at midnight with each start. Others spinning: the program on cores"
+  echo "0 and 1, a spinning process on each other core. One core with a spinner: the program and a"
+  echo "spinning process both on core 0."
   echo
-  "$build/bench/pace_bench" --condition "idle, start 1" 2 4
-  for run in 2 3 4; do
-    "$build/bench/pace_bench" --no-header --condition "idle, start $run" 2 4
-  done
-  for run in 1 2; do
-    taskset -c 0,1 "$build/bench/pace_bench" --no-header --condition "cores 0,1, start $run" 2 4
-  done
-  if [ "$cores" -gt 2 ]; then
-    for ((c = 2; c < cores; c++)); do
-      taskset -c "$c" sh -c 'while :; do :; done' &
-      spinners+=($!)
+  header=()
+  for condition in "${conditions[@]}"; do
+    for start in 1 2; do
+      paced "$condition" "$build/bench/pace_bench" "${header[@]}" --condition "$condition, start $start" 2 4
+      header=(--no-header)
     done
-    for run in 1 2; do
-      taskset -c 0,1 "$build/bench/pace_bench" --no-header \
-        --condition "cores 0,1, the other $((cores - 2)) spinning, start $run" 2 4
+  done
+  echo
+  echo "## Pace in the window (under Xvfb): player 1's head in the video memory"
+  echo
+  header=()
+  for condition in "${conditions[@]}"; do
+    for start in 1 2; do
+      paced "$condition" xvfb-run -a -s "-screen 0 1600x1200x24" "$build/bench/window_pace" \
+        "${header[@]}" --condition "$condition, start $start" 4 2
+      header=(--no-header)
     done
-    stop_spinners
-  fi
+  done
+  echo
+  echo "## Processor per screen in the window (under Xvfb, software GL), idle"
+  echo
+  bench/window_processor.sh "$(realpath "$build/kormivex")" "$(realpath "$build/kxcfg")" \
+    "$(realpath data/kormivex.cfg)"
   echo
   echo "## The window: presentation cost per frame and key latency (under Xvfb)"
   echo
@@ -55,6 +82,10 @@ trap stop_spinners EXIT
     echo
     (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
     KX_SITE=$site node bench/web/page_bench.js 3
+    echo
+    echo "The page's pace with a spinning process on every core but 0 and 1, the browser on those two:"
+    echo
+    paced "others spinning" env KX_SITE="$site" node bench/web/page_bench.js 2 pace
     echo
     echo "The site: $(du -sh --apparent-size "$site" | cut -f1) in $(find "$site" -type f | wc -l) files."
     echo

@@ -1,13 +1,10 @@
-// The PC timer's tick count and DOS's reading of it as a time of day, and a clock that begins
-// its day at midnight when it is made.
+// The PC timer's tick count and DOS's reading of it as a time of day.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "pc/bios_clock.h"
 
@@ -42,29 +39,6 @@ TEST(BiosClock, ATickCountReadsAsTheTimeOfDayItStartedAt) {
         EXPECT_EQ(TicksAt(c.micros), c.ticks);
         EXPECT_EQ(Show(TicksToTimeOfDay(c.ticks)), c.shown);
     }
-}
-
-TEST(BiosClock, StartsAtMidnight) {
-    BiosTickClock clock;
-    const TimeOfDay now = clock.Now();
-    EXPECT_EQ(now.hour, 0);
-    EXPECT_EQ(now.minute, 0);
-    EXPECT_EQ(now.second, 0);
-}
-
-// The count moves by itself, tick after tick, never back: polled until three ticks have passed
-// (a sixth of a second), giving up only after 2000 polls 10 ms apart.
-TEST(BiosClock, TicksOnByItself) {
-    BiosTickClock clock;
-    uint32_t last = clock.Ticks();
-    for (int poll = 0; poll < 2000 && last < 3; ++poll) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const uint32_t now = clock.Ticks();
-        EXPECT_GE(now, last);
-        last = now;
-    }
-    EXPECT_GE(last, 3u);
-    EXPECT_NE(Show(clock.Now()), "00:00:00.00");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "machines/window/run_in_window.h"
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,8 +112,17 @@ class EventPump {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         keys_.Reset();
                         break;
-                    default:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                         screen_.NeedsRedraw();
+                        break;
+                    default:  // the pointer came or went, the window moved: the picture stands
+                        break;
                 }
                 break;
             case SDL_RENDER_TARGETS_RESET:
@@ -162,6 +172,8 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     std::atomic<bool> ended{false};
     int status = 0;
     std::thread program([&] {
+        // Named, so that what it costs a processor can be told apart (the benchmarks read it).
+        pthread_setname_np(pthread_self(), kProgramThreadName);
         status = run(machine);
         std::cout.flush();
         ended.store(true, std::memory_order_release);

@@ -10,6 +10,9 @@
 #include "pc/machine.h"
 #include "pc/pad_steering.h"
 
+// The name of the thread the program runs on, as the system shows it.
+inline constexpr const char* kProgramThreadName = "kx-program";
+
 // How the window shows and runs the program; chosen on the command line.
 struct WindowOptions {
     bool fullscreen = false;      // start in full screen (Alt+Enter still switches)

@@ -1,7 +1,7 @@
 #pragma once
-// The machine of the window: keys come from the window's thread, the clock is the PC's timer. It
-// can record what the program takes from the keyboard, or give the program recorded keys instead
-// of the window's.
+// The machine of the window: keys come from the window's thread, the processor is the PC of a
+// fixed speed kept to the wall clock (realtime_machine.h). It can record what the program takes
+// from the keyboard, or give the program recorded keys instead of the window's.
 
 #include <optional>
 
