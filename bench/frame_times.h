@@ -23,6 +23,8 @@ inline FramePace PaceOf(const std::vector<std::chrono::steady_clock::time_point>
     const double spanMs =
         std::chrono::duration<double, std::milli>(frames.back() - frames.front()).count();
     std::sort(periods.begin(), periods.end());
-    auto at = [&](double q) { return periods[static_cast<size_t>(q * (periods.size() - 1))]; };
+    auto at = [&](double q) {
+        return periods[static_cast<size_t>(q * static_cast<double>(periods.size() - 1))];
+    };
     return {at(0.5), at(0.1), at(0.9), 1000.0 * static_cast<double>(periods.size()) / spanMs};
 }

@@ -79,7 +79,7 @@ class PaceMachine : public RealTimeMachine {
     TimeOfDay Clock() override {
         if (readings_++ == 0) testStart_ = Clock::now();
         TimeOfDay now = RealTimeMachine::Clock();
-        if (!testSeconds_ && now.second == 3)
+        if (testSeconds_ == 0 && now.second == 3)
             testSeconds_ = std::chrono::duration<double>(Clock::now() - testStart_).count();
         return now;
     }
