@@ -6,19 +6,11 @@
 
 #include "pc/network_host.h"
 #include "tests/support/relay_process.h"
+#include "tests/support/shipped_steering_keys.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-SteeringKeys ShippedKeys() {
-    SteeringKeys keys{};
-    keys[1] = {0, 'w', 'd', 's', 'a'};
-    keys[2] = {0, 72, 77, 80, 75};
-    keys[3] = {0, 'i', 'l', 'k', 'j'};
-    keys[4] = {0, '8', '6', '5', '4'};
-    return keys;
-}
 
 struct Remote {
     std::unique_ptr<net::RelayClient> client;
@@ -29,7 +21,7 @@ class NetworkHostAtARelay : public testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        host_ = NetworkHost::Open(relay_.Endpoint(), ShippedKeys(), why);
+        host_ = NetworkHost::Open(relay_.Endpoint(), ShippedSteeringKeys(), why);
         ASSERT_TRUE(host_) << why;
     }
 

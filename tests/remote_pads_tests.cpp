@@ -5,20 +5,11 @@
 
 #include "net/message_codec.h"
 #include "pc/remote_pads.h"
+#include "tests/support/shipped_steering_keys.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The shipped settings' keys: w d s a, the arrows, i l k j, 8 6 5 4.
-SteeringKeys ShippedKeys() {
-    SteeringKeys keys{};
-    keys[1] = {0, 'w', 'd', 's', 'a'};
-    keys[2] = {0, 72, 77, 80, 75};
-    keys[3] = {0, 'i', 'l', 'k', 'j'};
-    keys[4] = {0, '8', '6', '5', '4'};
-    return keys;
-}
 
 net::SlotToken Token(uint8_t fill) {
     net::SlotToken token;
@@ -30,7 +21,7 @@ const net::SlotToken kNone{};
 const RemotePads::Clock::time_point kStart{};
 
 TEST(RemotePadsSeats, GoToTheAskedPlayerOrTheLowestFreeFrom2) {
-    RemotePads pads(ShippedKeys());
+    RemotePads pads(ShippedSteeringKeys());
     EXPECT_EQ(pads.Seat(10, 3, kNone, Token(1)), (net::Seat{3, Token(1)}));
     EXPECT_EQ(pads.Seat(11, 0, kNone, Token(2)), (net::Seat{2, Token(2)}));
     EXPECT_EQ(pads.Seat(12, 3, kNone, Token(3)), (net::Seat{4, Token(3)})) << "3 is taken";
@@ -41,7 +32,7 @@ TEST(RemotePadsSeats, GoToTheAskedPlayerOrTheLowestFreeFrom2) {
 }
 
 TEST(RemotePadsSeats, StayForTheirTokenWhenAPeerLeaves) {
-    RemotePads pads(ShippedKeys());
+    RemotePads pads(ShippedSteeringKeys());
     ASSERT_TRUE(pads.Seat(1, 0, kNone, Token(7)));
     pads.Leave(1);
     EXPECT_FALSE(pads.PlayerOf(1));
@@ -60,7 +51,7 @@ struct PushCase {
 };
 
 TEST(RemotePadsPushes, GiveThePlayersConfiguredKeyAsAGamePadDoes) {
-    RemotePads pads(ShippedKeys());
+    RemotePads pads(ShippedSteeringKeys());
     ASSERT_EQ(pads.Seat(2, 2, kNone, Token(2))->player, 2);
     ASSERT_EQ(pads.Seat(3, 3, kNone, Token(3))->player, 3);
     ASSERT_EQ(pads.Seat(4, 4, kNone, Token(4))->player, 4);
@@ -80,14 +71,14 @@ TEST(RemotePadsPushes, GiveThePlayersConfiguredKeyAsAGamePadDoes) {
 }
 
 TEST(RemotePadsPushes, OfAPeerWithoutASeatGiveNothing) {
-    RemotePads pads(ShippedKeys());
+    RemotePads pads(ShippedSteeringKeys());
     const RemotePads::Reply reply = pads.Take(9, net::Encode(net::Steer{1}), kStart);
     EXPECT_FALSE(reply.drop);
     EXPECT_FALSE(reply.key);
 }
 
 TEST(RemotePadsPings, AreAnsweredWithTheirNonce) {
-    RemotePads pads(ShippedKeys());
+    RemotePads pads(ShippedSteeringKeys());
     const RemotePads::Reply reply = pads.Take(9, net::Encode(net::Ping{1234}), kStart);
     EXPECT_EQ(reply.pong, 1234u);
     EXPECT_FALSE(reply.key);
@@ -104,7 +95,7 @@ TEST(RemotePadsDrops, APeerThatSendsAnythingButASteerSpaceOrPing) {
         net::Encode(net::Join{}),
     };
     for (const auto& bytes : hostile) {
-        RemotePads pads(ShippedKeys());
+        RemotePads pads(ShippedSteeringKeys());
         ASSERT_TRUE(pads.Seat(5, 0, kNone, Token(1)));
         const RemotePads::Reply reply = pads.Take(5, bytes, kStart);
         EXPECT_TRUE(reply.drop) << "type " << int(bytes[0]);
@@ -113,7 +104,7 @@ TEST(RemotePadsDrops, APeerThatSendsAnythingButASteerSpaceOrPing) {
 }
 
 TEST(RemotePadsDrops, APeerBeyondItsRate) {
-    RemotePads pads(ShippedKeys());
+    RemotePads pads(ShippedSteeringKeys());
     ASSERT_TRUE(pads.Seat(5, 0, kNone, Token(1)));
     ASSERT_TRUE(pads.Seat(6, 0, kNone, Token(2)));
     const auto steer = net::Encode(net::Steer{2});
