@@ -19,13 +19,15 @@ FUZZ_SECONDS ?= 60
 # The web page's build, its site, and where make web-play serves it.
 WEB_BUILD ?= $(ROOT)build-web
 PORT      ?= 8080
+# Where make relay listens, on 127.0.0.1.
+RELAY_PORT ?= 7777
 # Emscripten finds its node modules there when the node on PATH is not Debian's own.
 export NODE_PATH := /usr/share/nodejs
 # Where make install puts the programs and their files; DESTDIR, if given, goes in front.
 PREFIX ?= /usr/local
 
 .PHONY: deps configure build build-installed programs format lint test play config bench fuzz \
-  install uninstall package clean web web-play web-test
+  install uninstall package clean web web-play web-test relay
 
 deps:
 	@"$(ROOT)scripts/install-deps.sh" test
@@ -114,6 +116,13 @@ web-play: web
 # The browser tests of the site, in Debian's headless Chromium.
 web-test: web
 	@"$(ROOT)scripts/run-browser-tests.sh" "$(WEB_BUILD)/site"
+
+# The relay of network play on 127.0.0.1:$(RELAY_PORT), built with the tests in $(BUILD); it lets in
+# the page make web-play serves. Ctrl-C stops it.
+relay: configure
+	@cmake --build "$(BUILD)" -j $(JOBS) --target kxrelay
+	@"$(BUILD)/kxrelay" --listen 127.0.0.1:$(RELAY_PORT) \
+	  --allow-origin http://127.0.0.1:$(PORT) --allow-origin http://localhost:$(PORT)
 
 # Benchmarks (a few minutes), the web page's in Chromium too: figures printed and written to
 # $(BUILD)/bench-results.md.

@@ -9,6 +9,10 @@
 #include "pc/keyboard.h"
 #include "pc/steering_keys.h"
 
+// What a pad's Space button (or its A or Start) gives: the space bar, as the results screen
+// waits for it.
+inline constexpr BiosKey kPadSpaceKey{' ', 57};
+
 // The key word for a configured key code: the arrow key itself when the code is the arrow's
 // scan code for that very direction (as the shipped settings give player 2), otherwise the key
 // that types that character. None for the code 0, which no key gives alone.

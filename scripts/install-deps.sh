@@ -3,7 +3,8 @@
 #   scripts/install-deps.sh play   building and playing the programs (make play, make config)
 #   scripts/install-deps.sh dist   that, and what kxsim, the icon, the manual pages and the Debian
 #                                  package need (make install, make package), no test tools
-#   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need
+#   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need,
+#                                  and the relay of network play (make relay)
 #   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
 #                                  tests (emscripten, Chromium, node and npm)
 # As root it runs apt-get for whatever is missing; otherwise it prints the one line to run.
@@ -23,6 +24,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   clang libclang-rt-14-dev
+  libwebsockets-dev openssl
   lintian desktop-file-utils appstream man-db
 )
 web_packages=(emscripten chromium python3)

@@ -17,6 +17,10 @@ void HeadlessMachine::EndScript() {
 }
 
 void HeadlessMachine::KeyboardIdle() {
+    if (options_.remoteKeys) {
+        options_.remoteKeys(keyboard, idleChecks_);
+        if (keyboard.HasKey()) return;
+    }
     switch (keys_.Idle(keyboard)) {
         case KeyScriptPlayer::Step::Spent:
             EndScript();

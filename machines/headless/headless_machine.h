@@ -4,6 +4,7 @@
 // the program waits on can be recorded.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct HeadlessOptions {
     // Where the graphics screens go as PNG files, if anywhere: round-NNN.png each time one
     // closes, final.png for one still open when the run ends.
     std::string snapshotDir;
+    // Called at each look that finds the buffer empty, before the key script, with the looks
+    // that found no key so far: it may push keys, as a network game's host puts its remote
+    // players' keys there (pc/network_host.h). A key it pushes is what that look finds.
+    std::function<void(Keyboard& keyboard, uint64_t idleChecks)> remoteKeys;
 };
 
 class HeadlessMachine : public Machine {

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr BiosKey kSpace{' ', 57};
-
 int DirectionOfButton(uint8_t button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
@@ -82,7 +80,7 @@ void GamePads::Take(const SDL_Event& event, Keyboard& keyboard) {
             if (int direction = DirectionOfButton(button))
                 Steer(*player, direction, keyboard);
             else if (button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_START)
-                keyboard.Push(kSpace);
+                keyboard.Push(kPadSpaceKey);
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {

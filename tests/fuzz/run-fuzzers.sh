@@ -9,7 +9,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 seeds=$(cd "$(dirname "$0")/corpus" && pwd)
-targets=(settings_load read_int programs)
+targets=(settings_load read_int programs net_codec)
 
 failed=0
 summary=()

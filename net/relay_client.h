@@ -1,0 +1,69 @@
+#pragma once
+// One connection to a relay on libwebsockets, served on the caller's thread: each call runs
+// the connection until what it waits for happens or its time is up. Messages go out and come
+// in whole; one beyond kMaxMessageBytes from the relay ends the connection.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct lws;
+struct lws_context;
+
+namespace net {
+
+struct RelayEndpoint {
+    std::string host = "127.0.0.1";
+    int port = 7777;
+    bool tls = false;
+    // With tls: the certificate (or its authority) to trust, besides the system's.
+    std::optional<std::string> caFile;
+    // The Origin header to send, as a browser's page would; none sends none.
+    std::optional<std::string> origin;
+};
+
+class RelayClient {
+  public:
+    // Connects within `timeout`; none, with the reason in `why`, when the relay cannot be
+    // reached or refuses the connection.
+    static std::unique_ptr<RelayClient> Connect(const RelayEndpoint& endpoint,
+                                                std::chrono::milliseconds timeout,
+                                                std::string& why);
+    ~RelayClient();
+    RelayClient(const RelayClient&) = delete;
+    RelayClient& operator=(const RelayClient&) = delete;
+
+    // Sends one message (any bytes, as one binary WebSocket message) within `timeout`; false
+    // when the connection closed first or the time ran out.
+    bool Send(std::span<const uint8_t> bytes,
+              std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The next message within `timeout`; none when the time runs out or the connection closes.
+    std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds timeout);
+    bool Closed() const { return closed_; }
+
+    // For the libwebsockets callback.
+    int Event(lws* wsi, int reason, const void* in, size_t length);
+
+  private:
+    RelayClient() = default;
+    // Services the connection until `done()` or the deadline.
+    template <typename Done>
+    void ServiceUntil(Done done, std::chrono::milliseconds timeout);
+
+    lws_context* context_ = nullptr;
+    lws* wsi_ = nullptr;
+    bool established_ = false;
+    bool closed_ = false;
+    std::string error_;
+    std::deque<std::vector<uint8_t>> outbox_;
+    std::deque<std::vector<uint8_t>> inbox_;
+    std::vector<uint8_t> incoming_;
+    bool incomingOversize_ = false;
+};
+
+}  // namespace net

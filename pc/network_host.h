@@ -1,0 +1,39 @@
+#pragma once
+// A network game's host at the relay: it opens a room, seats the peers that join, puts their
+// pushes into the BIOS keyboard as their players' configured keys (RemotePads), answers their
+// pings, drops a peer that breaks the rules, and publishes the stream. It never waits for a
+// peer: Serve returns when its time is up.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "net/relay_client.h"
+#include "pc/keyboard.h"
+#include "pc/remote_pads.h"
+
+class NetworkHost {
+  public:
+    // A room opened at the relay; none, with the reason in `why`.
+    static std::unique_ptr<NetworkHost> Open(const net::RelayEndpoint& relay,
+                                             const SteeringKeys& keys, std::string& why);
+
+    const net::RoomCode& Code() const { return opened_.code; }
+    // Handles what the relay sent within `timeout`, pushing key words into `keyboard`.
+    void Serve(Keyboard& keyboard, std::chrono::milliseconds timeout);
+    // One message of the stream; false when the relay is gone.
+    bool Publish(const net::Message& message);
+    std::optional<uint8_t> PlayerOf(uint32_t peer) const { return pads_.PlayerOf(peer); }
+    bool Connected() const { return !client_->Closed(); }
+
+  private:
+    NetworkHost(std::unique_ptr<net::RelayClient> client, const SteeringKeys& keys,
+                net::Opened opened)
+        : client_(std::move(client)), pads_(keys), opened_(opened) {}
+    void Handle(const net::Message& message, Keyboard& keyboard);
+    void ToPeer(uint32_t peer, const net::Message& message);
+
+    std::unique_ptr<net::RelayClient> client_;
+    RemotePads pads_;
+    net::Opened opened_;
+};

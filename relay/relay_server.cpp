@@ -1,0 +1,199 @@
+#include "relay/relay_server.h"
+
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "host/random_bytes.h"
+#include "net/messages.h"
+
+namespace relay {
+namespace {
+
+// A message as it comes in frames and pieces of frames.
+struct Incoming {
+    std::vector<uint8_t> bytes;
+    bool oversize = false;
+    bool text = false;
+    bool started = false;
+};
+
+class RelayServer {
+  public:
+    explicit RelayServer(const RelayOptions& options)
+        : options_(options), rooms_(options.limits, FillRandom) {}
+
+    bool OriginAllowed(lws* wsi) const {
+        const int length = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
+        if (length <= 0) return true;  // not a browser
+        std::string origin(static_cast<size_t>(length) + 1, '\0');
+        if (lws_hdr_copy(wsi, origin.data(), length + 1, WSI_TOKEN_ORIGIN) != length) return false;
+        origin.resize(static_cast<size_t>(length));
+        return std::find(options_.allowedOrigins.begin(), options_.allowedOrigins.end(), origin) !=
+               options_.allowedOrigins.end();
+    }
+
+    void Established(lws* wsi, ConnectionId* slot) {
+        const ConnectionId id = ++lastId_;
+        *slot = id;
+        wsis_[id] = wsi;
+        rooms_.Connected(id);
+        const auto seconds = std::min(options_.idle, RelayOptions::kJoinSeconds);
+        lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(seconds.count()));
+    }
+
+    void Receive(lws* wsi, ConnectionId id, const uint8_t* data, size_t length) {
+        Incoming& in = incoming_[id];
+        if (!in.started) {
+            in = Incoming{};
+            in.started = true;
+            in.text = !lws_frame_is_binary(wsi);
+        }
+        if (!in.oversize && in.bytes.size() + length <= net::kMaxMessageBytes) {
+            in.bytes.insert(in.bytes.end(), data, data + length);
+        } else if (!in.oversize) {
+            // Refused at once: the rest of it is not worth reading.
+            in.oversize = true;
+            rooms_.Refuse(id, net::RefusalReason::TooLarge);
+        }
+        if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
+            if (in.text)
+                rooms_.Refuse(id, net::RefusalReason::BadMessage);
+            else if (!in.oversize)
+                rooms_.Received(id, in.bytes);
+            in = Incoming{};
+            if (rooms_.InRoom(id))
+                lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK,
+                                static_cast<int>(options_.idle.count()));
+        }
+        WakeAll();
+    }
+
+    // Writes one message, or closes a refused connection once it has had its refusal.
+    int Writeable(lws* wsi, ConnectionId id) {
+        if (rooms_.ToClose(id)) {
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION, nullptr, 0);
+            return -1;
+        }
+        const auto next = rooms_.TakeNext(id);
+        if (!next) return 0;
+        std::vector<uint8_t> buffer(LWS_PRE + next->size());
+        std::copy(next->begin(), next->end(), buffer.begin() + LWS_PRE);
+        if (lws_write(wsi, buffer.data() + LWS_PRE, next->size(), LWS_WRITE_BINARY) <
+            static_cast<int>(next->size()))
+            return -1;
+        lws_callback_on_writable(wsi);  // the next one, or the close
+        return 0;
+    }
+
+    void Closed(ConnectionId id) {
+        wsis_.erase(id);
+        incoming_.erase(id);
+        rooms_.Closed(id, Clock::now());
+        WakeAll();
+    }
+
+    void Sweep() {
+        rooms_.Sweep(Clock::now());
+        WakeAll();
+    }
+
+  private:
+    void WakeAll() {
+        for (ConnectionId id : rooms_.TakeWoken())
+            if (const auto it = wsis_.find(id); it != wsis_.end())
+                lws_callback_on_writable(it->second);
+    }
+
+    const RelayOptions& options_;
+    RelayRooms rooms_;
+    ConnectionId lastId_ = 0;
+    std::map<ConnectionId, lws*> wsis_;
+    std::map<ConnectionId, Incoming> incoming_;
+};
+
+RelayServer* ServerOf(lws* wsi) {
+    return static_cast<RelayServer*>(lws_context_user(lws_get_context(wsi)));
+}
+
+int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length) {
+    auto* id = static_cast<ConnectionId*>(user);
+    switch (reason) {
+        case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+            return ServerOf(wsi)->OriginAllowed(wsi) ? 0 : 1;
+        case LWS_CALLBACK_ESTABLISHED:
+            ServerOf(wsi)->Established(wsi, id);
+            break;
+        case LWS_CALLBACK_RECEIVE:
+            ServerOf(wsi)->Receive(wsi, *id, static_cast<const uint8_t*>(in), length);
+            break;
+        case LWS_CALLBACK_SERVER_WRITEABLE:
+            return ServerOf(wsi)->Writeable(wsi, *id);
+        case LWS_CALLBACK_CLOSED:
+            ServerOf(wsi)->Closed(*id);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// Sweeps the rooms once a second; also wakes the service loop, so a stop is seen soon.
+struct SweepTimer {
+    lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds the rest
+    lws_context* context = nullptr;
+    RelayServer* server = nullptr;
+};
+
+void SweepNow(lws_sorted_usec_list_t* sul) {
+    auto* timer = reinterpret_cast<SweepTimer*>(sul);
+    timer->server->Sweep();
+    lws_sul_schedule(timer->context, 0, &timer->sul, SweepNow, LWS_US_PER_SEC);
+}
+
+}  // namespace
+
+int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
+    lws_set_log_level(LLL_ERR, nullptr);
+    RelayServer server(options);
+    const lws_protocols protocols[] = {
+        {"kormivex", Callback, sizeof(ConnectionId), net::kMaxMessageBytes, 0, nullptr, 0},
+        {nullptr, nullptr, 0, 0, 0, nullptr, 0},  // the end of the list
+    };
+    lws_context_creation_info info{};
+    info.iface = options.address.c_str();
+    info.port = options.port;
+    info.protocols = protocols;
+    info.user = &server;
+    info.gid = -1;
+    info.uid = -1;
+    const bool tls = options.certPath.has_value();
+    if (tls) {
+        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        info.ssl_cert_filepath = options.certPath->c_str();
+        info.ssl_private_key_filepath = options.keyPath->c_str();
+    }
+    lws_context* context = lws_create_context(&info);
+    lws_vhost* vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
+    if (!vhost) {
+        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d%s\n", options.address.c_str(),
+                     options.port, tls ? " with that certificate and key" : "");
+        if (context) lws_context_destroy(context);
+        return 1;
+    }
+    std::fprintf(stderr, "kxrelay: listening on %s://%s:%d/\n", tls ? "wss" : "ws",
+                 options.address.c_str(), lws_get_vhost_listen_port(vhost));
+    std::fflush(stderr);
+
+    SweepTimer timer{{}, context, &server};
+    lws_sul_schedule(context, 0, &timer.sul, SweepNow, LWS_US_PER_SEC);
+    while (!stop.load() && lws_service(context, 0) >= 0) {
+    }
+    lws_sul_cancel(&timer.sul);
+    lws_context_destroy(context);
+    return 0;
+}
+
+}  // namespace relay

@@ -1,0 +1,80 @@
+#include "tests/support/relay_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+extern char** environ;
+
+RelayProcess::RelayProcess(const std::vector<std::string>& options) {
+    std::vector<std::string> args{KXRELAY_PATH, "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        throw std::runtime_error("cannot start kxrelay");
+    }
+    // Its first line says where it listens; what it writes later is not read.
+    FILE* errors = fdopen(pipeFds[0], "r");
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, errors) != nullptr;
+    std::fclose(errors);
+    if (!read || std::sscanf(line, "kxrelay: listening on %*[ws]://127.0.0.1:%d/", &port_) != 1) {
+        Stop();
+        throw std::runtime_error(std::string("kxrelay did not listen: ") + line);
+    }
+}
+
+RelayProcess::~RelayProcess() {
+    if (pid_ > 0) Stop();
+}
+
+net::RelayEndpoint RelayProcess::Endpoint() const {
+    net::RelayEndpoint endpoint;
+    endpoint.port = port_;
+    return endpoint;
+}
+
+int RelayProcess::Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::unique_ptr<net::RelayClient> ConnectTo(const net::RelayEndpoint& endpoint, std::string* why) {
+    std::string reason;
+    auto client = net::RelayClient::Connect(endpoint, kRelayWait, reason);
+    if (why) *why = reason;
+    return client;
+}
+
+bool SendMessage(net::RelayClient& client, const net::Message& message) {
+    return client.Send(net::Encode(message));
+}
+
+std::optional<net::Message> ReceiveMessage(net::RelayClient& client,
+                                           std::chrono::milliseconds timeout) {
+    const auto bytes = client.Receive(timeout);
+    if (!bytes) return std::nullopt;
+    auto decoded = net::Decode(*bytes);
+    if (auto* message = std::get_if<net::Message>(&decoded)) return std::move(*message);
+    return std::nullopt;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A kxrelay of the test's own on 127.0.0.1, on a free port, stopped (SIGTERM) when it goes, and
+// the helpers to speak to it in whole messages.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/message_codec.h"
+#include "net/relay_client.h"
+
+class RelayProcess {
+  public:
+    // Starts the relay with these options besides --listen, and waits for it to listen.
+    // Throws if it does not.
+    explicit RelayProcess(const std::vector<std::string>& options = {});
+    ~RelayProcess();
+    RelayProcess(const RelayProcess&) = delete;
+    RelayProcess& operator=(const RelayProcess&) = delete;
+
+    int Port() const { return port_; }
+    net::RelayEndpoint Endpoint() const;
+    // Stops it with SIGTERM and gives its exit status (-1 if a signal ended it).
+    int Stop();
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+inline constexpr std::chrono::milliseconds kRelayWait{5000};
+
+// A connection to `endpoint`, or none (the reason in `why`).
+std::unique_ptr<net::RelayClient> ConnectTo(const net::RelayEndpoint& endpoint,
+                                            std::string* why = nullptr);
+bool SendMessage(net::RelayClient& client, const net::Message& message);
+// The next message, decoded; none if none came within `timeout` or it did not decode.
+std::optional<net::Message> ReceiveMessage(net::RelayClient& client,
+                                           std::chrono::milliseconds timeout = kRelayWait);
