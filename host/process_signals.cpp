@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <string.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "host/end_at_once.h"
@@ -29,7 +31,7 @@ void TakeStopSignals() {
         int taken;
         while (sigwait(&stops, &taken) != 0) {
         }
-        EndProcessAtOnce(kStoppedStatus);
+        EndProcessAtOnce(kStoppedStatus, "SIG" + std::string(sigabbrev_np(taken)) + " came");
     }).detach();
 }
 

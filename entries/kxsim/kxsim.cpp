@@ -22,6 +22,7 @@
 #include "host/process_signals.h"
 #include "machines/headless/headless_machine.h"
 #include "pc/key_script_file.h"
+#include "pc/recording_format.h"
 
 namespace {
 
@@ -83,10 +84,13 @@ std::optional<uint64_t> ParseCount(std::string_view text) {
     return value;
 }
 
+// A recording of a format kxsim cannot replay, or a cut one, is refused like a bad line.
 std::string ReadKeyScript(const std::string& path) {
     std::string why;
     std::optional<std::string> text = ReadKeyScriptFile(path, why);
     if (!text) FailOnFile("cannot read the key script " + path + ": " + why);
+    if (std::optional<std::string> refusal = RecordingRefusal(*text))
+        FailOnFile("cannot replay " + path + ": " + *refusal + "; this is kxsim " KX_VERSION);
     return *text;
 }
 
