@@ -38,7 +38,6 @@ std::optional<std::string> RecordingRefusal(std::string_view text) {
         return "a recording of " + which + ", which this version cannot replay (it replays " +
                "format " + std::to_string(kRecordingFormat) + ")";
     }
-    if (text.back() != '\n')
-        return "the recording is cut: its last line has no line end";
+    if (text.back() != '\n') return "the recording is cut: its last line has no line end";
     return std::nullopt;
 }
