@@ -17,7 +17,7 @@ struct RecordingFacts {
     // The bytes of kormivex.cfg as the recording shows them; none for a missing file.
     std::optional<std::string> settingsBytes;
     // Said about those bytes, if anything (as when they stand in for a longer file).
-    std::string_view settingsNote;
+    std::string settingsNote;
 };
 
 // The header lines, each ended: the format line, the program and the time, the settings in hex.

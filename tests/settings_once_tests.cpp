@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kName = "kormivex.cfg";
-const std::string kKeys = "w\r\nd\r\ns\r\na\r\nH\r\nM\r\nP\r\nK\r\ni\r\nl\r\nk\r\nj\r\n8\r\n6\r\n5\r\n4";
+const std::string kKeys =
+    "w\r\nd\r\ns\r\na\r\nH\r\nM\r\nP\r\nK\r\ni\r\nl\r\nk\r\nj\r\n8\r\n6\r\n5\r\n4";
 
 TEST(ReadSettingsOnce, StopsWhereTheGameStopsAndShowsThoseBytes) {
     TempDirGuard dir;
@@ -28,6 +29,7 @@ TEST(ReadSettingsOnce, StopsWhereTheGameStopsAndShowsThoseBytes) {
     EXPECT_EQ(once.settings->modeName, "vga");
     EXPECT_EQ(once.settings->keys[4][4], '4');
     EXPECT_EQ(once.bytes, "vga\r\n" + kKeys);
+    EXPECT_LT(once.bytesRead, 1u << 20);
     EXPECT_FALSE(once.readCut);
 }
 
@@ -56,6 +58,7 @@ TEST(ReadSettingsOnce, ReadsNoFurtherThanItsBound) {
         const SettingsOnce once = ReadSettingsOnce(name, 1u << 20);
         ASSERT_TRUE(once.settings);
         EXPECT_TRUE(once.readCut);
+        EXPECT_EQ(once.bytesRead, 1u << 20);
         EXPECT_FALSE(once.bytes);
     }
 }

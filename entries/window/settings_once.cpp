@@ -22,6 +22,7 @@ SettingsOnce ReadSettingsOnce(const char* name, size_t readMax) {
     SettingsOnce once;
     if (!readable) return once;
     once.settings = decoder.Finish();
+    once.bytesRead = read;
     once.readCut = more && read == readMax;
     if (decoder.BytesTaken() <= kSettingsShownMax) {
         first.resize(decoder.BytesTaken());

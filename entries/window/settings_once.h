@@ -20,7 +20,9 @@ struct SettingsOnce {
     // The bytes the game reads, up to where it stops (the rest of the file it never looks at),
     // when there are at most kSettingsShownMax of them.
     std::optional<std::string> bytes;
-    // The reading stopped at kSettingsReadMax before the game's reading would have.
+    // How far the file was read.
+    size_t bytesRead = 0;
+    // The reading stopped at its bound before the game's reading would have.
     bool readCut = false;
 };
 

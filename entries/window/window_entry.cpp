@@ -49,11 +49,12 @@ RecordingFacts FactsOf(const char* program, const SettingsOnce& settings) {
         facts.settingsBytes = settings.bytes;
     } else {
         facts.settingsBytes = EncodeSettings(*settings.settings);
-        facts.settingsNote = settings.readCut
-                                 ? "kormivex.cfg was read up to its first 64 MiB only: below, "
-                                   "the settings found there, as the editor saves them"
-                                 : "kormivex.cfg is too long to show: below, the settings it "
-                                   "holds, as the editor saves them";
+        facts.settingsNote = settings.readCut ? "kormivex.cfg was read up to its first " +
+                                                    std::to_string(settings.bytesRead) +
+                                                    " bytes only: below, the settings found "
+                                                    "there, as the editor saves them"
+                                              : "kormivex.cfg is too long to show: below, the "
+                                                "settings it holds, as the editor saves them";
     }
     return facts;
 }
