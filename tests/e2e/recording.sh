@@ -179,27 +179,35 @@ cp "$settings" kormivex.cfg
 ln -f kormivex.cfg hard.cfg
 ln -sf kormivex.cfg soft.cfg
 for name in kormivex.cfg ./kormivex.cfg hard.cfg soft.cfg; do
-    "$kormivex" --record "$name" >/dev/null 2>err.txt
+    timeout 10 "$kormivex" --record "$name" </dev/null >/dev/null 2>err.txt
     e2e_expect "--record $name: status" 2 $?
     e2e_expect "--record $name: the settings are kept" yes \
         "$(cmp -s kormivex.cfg "$settings" && echo yes || echo no)"
 done
 cp "$keys" kept.keys
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$kormivex" --record kept.keys \
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$kormivex" --record kept.keys \
     </dev/null >/dev/null 2>&1
 e2e_expect "no display: status" 1 $?
 e2e_expect "no display: the recording is untouched" yes \
     "$(cmp -s kept.keys "$keys" && echo yes || echo no)"
 
-# --- A recording that cannot be written is told once, the program plays on, status 2. ---
+# --- A recording that cannot be written is told once, the program plays on, status 2, whether
+# the program ends (here by Ctrl+Break) or is ended at once. ---
+e2e_start "$folder" "$kormivex" --record /dev/full
+e2e_wait_window kormivex
+e2e_wait_players_question
+e2e_keys 7 Return ctrl+Pause
+e2e_wait_exit 5
+e2e_expect "--record /dev/full, the program ended: status" 2 "$E2E_STATUS"
+e2e_expect "--record /dev/full: told once, with the file and the reason" \
+    "kormivex: cannot write the recording /dev/full: No space left on device" \
+    "$(cat "$E2E_TMP/program-err.log")"
 SDL_VIDEODRIVER=offscreen "$kormivex" --record /dev/full </dev/null >/dev/null 2>err.txt &
 pid=$!
 sleep 1
 kill -TERM $pid
 wait $pid
-e2e_expect "--record /dev/full: status" 2 $?
-e2e_expect "--record /dev/full: told once" \
-    "kormivex: cannot write the recording /dev/full: No space left on device" "$(cat err.txt)"
+e2e_expect "--record /dev/full, ended by SIGTERM: status" 2 $?
 
 # --- A settings file of gigabytes: the window opens at once, the recording replays. ---
 printf 'vga\r\n%s' "$(head -c 40 /dev/zero | tr '\0' '-')" >kormivex.cfg
