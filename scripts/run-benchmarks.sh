@@ -21,6 +21,10 @@ trap stop_spinners EXIT
   "$build/bench/frame_bench" --benchmark_counters_tabular=true 2>/dev/null
   echo '```'
   echo
+  echo "## Key scripts: parsing long lines, and the memory a parsed script takes"
+  echo
+  "$build/bench/key_script_bench"
+  echo
   echo "## Pace on the real clock (speed test, then a round of players riding up)"
   echo
   echo "Each row is one start of the game; the clock starts at midnight with each."
