@@ -1,7 +1,10 @@
 #include "entries/window/window_entry.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -66,10 +69,70 @@ bool IsSettingsFile(const std::string& recordPath) {
         record.st_dev == settings.st_dev && record.st_ino == settings.st_ino)
         return true;
     // A link to a settings file not made yet.
-    std::error_code error;
-    const auto target = std::filesystem::weakly_canonical(recordPath, error);
-    return !error && target == std::filesystem::weakly_canonical(kSettingsFileName, error) &&
-           !error;
+    std::error_code recordError, settingsError;
+    const auto recordTarget = std::filesystem::weakly_canonical(recordPath, recordError);
+    const auto settingsTarget = std::filesystem::weakly_canonical(kSettingsFileName, settingsError);
+    return !recordError && !settingsError && recordTarget == settingsTarget;
+}
+
+// Why the file `path` (absolute) could not be made or written, told before any window opens
+// and without touching it; none when it looks as if it could.
+std::optional<std::string> WhyNotWritable(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+        if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+        return std::nullopt;
+    }
+    if (errno != ENOENT) return std::strerror(errno);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return std::nullopt;
+}
+
+// The recording `shownPath` names, read into `options`; a status when it is refused.
+std::optional<int> LoadReplay(const WindowEntry& entry, const std::string& shownPath,
+                              WindowOptions& options) {
+    std::string why;
+    const std::optional<std::string> script = ReadKeyScriptFile(shownPath, why);
+    if (!script) return Refuse(entry, "cannot read the recording " + shownPath + ": " + why, false);
+    if (std::optional<std::string> refusal = RecordingRefusal(*script))
+        return Refuse(entry,
+                      "cannot replay " + shownPath + ": " + *refusal + "; this is " +
+                          entry.program + " " KX_VERSION,
+                      false);
+    try {
+        options.replay = ParseKeyScript(*script);
+    } catch (const KeyScriptError& bad) {
+        return Refuse(entry, shownPath + " is no key script: " + bad.what(), false);
+    }
+    return std::nullopt;
+}
+
+// The recorder of a recording to `path` (absolute; `shownPath` as the user named it). Its file
+// is made only once the window is open and the program about to start, by
+// options.beforeProgram, which also has an end at once end the recording. Shared with that
+// note, which may come from another thread until the process ends.
+std::shared_ptr<KeyRecorder> PrepareRecording(const WindowEntry& entry,
+                                              const std::string& shownPath, const std::string& path,
+                                              const SettingsOnce& settings,
+                                              WindowOptions& options) {
+    RecordingFacts facts = FactsOf(entry.program, settings);
+    const std::string when = NowUtc();
+    facts.when = when;
+    auto recorder = std::make_shared<KeyRecorder>(path, RecordingHeader(facts), entry.program);
+    options.recorder = recorder.get();
+    options.beforeProgram = [&entry, shownPath, recorder]() -> std::optional<int> {
+        std::string why;
+        if (!recorder->Start(why))
+            return Refuse(entry, "cannot write the recording " + shownPath + ": " + why, false);
+        NoteBeforeEndingAtOnce([recorder](int status, std::string_view what) {
+            recorder->EndAtOnce(what);
+            return recorder->Failed() ? kUsageStatus : status;
+        });
+        return std::nullopt;
+    };
+    return recorder;
 }
 
 }  // namespace
@@ -91,31 +154,21 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     options.integerScaling = line.integerScaling;
 
     // The recording and the replay are named from the folder the program was started in.
-    if (!line.replayPath.empty()) {
-        std::string why;
-        std::optional<std::string> script = ReadKeyScriptFile(line.replayPath, why);
-        if (!script)
-            return Refuse(entry, "cannot read the recording " + line.replayPath + ": " + why,
-                          false);
-        if (std::optional<std::string> refusal = RecordingRefusal(*script))
-            return Refuse(entry,
-                          "cannot replay " + line.replayPath + ": " + *refusal + "; this is " +
-                              entry.program + " " KX_VERSION,
-                          false);
-        try {
-            options.replay = ParseKeyScript(*script);
-        } catch (const KeyScriptError& bad) {
-            return Refuse(entry, line.replayPath + " is no key script: " + bad.what(), false);
-        }
-    }
+    if (!line.replayPath.empty())
+        if (std::optional<int> refused = LoadReplay(entry, line.replayPath, options))
+            return *refused;
     // Made absolute here: the settings file's folder may be another.
     std::string recordPath;
     if (!line.recordPath.empty()) {
         std::error_code error;
         recordPath = std::filesystem::absolute(line.recordPath, error).string();
+        std::optional<std::string> why;
         if (error)
-            return Refuse(entry,
-                          "cannot write the recording " + line.recordPath + ": " + error.message(),
+            why = error.message();
+        else
+            why = WhyNotWritable(recordPath);
+        if (why)
+            return Refuse(entry, "cannot write the recording " + line.recordPath + ": " + *why,
                           false);
     }
 
@@ -132,26 +185,9 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     // A missing file gives the pads no keys, as it gives the game none.
     if (entry.padsSteer && settings.settings) options.padKeys = settings.settings->keys;
 
-    // The recording is made only once the window is open and the program about to start.
-    std::unique_ptr<KeyRecorder> recorder;
-    if (!recordPath.empty()) {
-        RecordingFacts facts = FactsOf(entry.program, settings);
-        const std::string when = NowUtc();
-        facts.when = when;
-        recorder = std::make_unique<KeyRecorder>(recordPath, RecordingHeader(facts), entry.program);
-        options.recorder = recorder.get();
-        options.beforeProgram = [&]() -> std::optional<int> {
-            std::string why;
-            if (!recorder->Start(why))
-                return Refuse(entry, "cannot write the recording " + line.recordPath + ": " + why,
-                              false);
-            NoteBeforeEndingAtOnce([&recorder = *recorder](int status, std::string_view what) {
-                recorder.EndAtOnce(what);
-                return recorder.Failed() ? kUsageStatus : status;
-            });
-            return std::nullopt;
-        };
-    }
+    std::shared_ptr<KeyRecorder> recorder;
+    if (!recordPath.empty())
+        recorder = PrepareRecording(entry, line.recordPath, recordPath, settings, options);
 
     const int status = RunInWindow(entry.program, ProgramOnMachine(entry.body), std::move(options));
     return recorder && recorder->Failed() ? kUsageStatus : status;

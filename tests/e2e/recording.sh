@@ -191,6 +191,12 @@ e2e_expect "no display: status" 1 $?
 e2e_expect "no display: the recording is untouched" yes \
     "$(cmp -s kept.keys "$keys" && echo yes || echo no)"
 
+rm -f new.keys
+XDG_CONFIG_HOME=/dev/null/config timeout 10 "$kormivex" --user-folder --record new.keys \
+    </dev/null >/dev/null 2>&1
+e2e_expect "no per-user folder: status" 1 $?
+e2e_expect "no per-user folder: no recording made" no "$([ -e new.keys ] && echo yes || echo no)"
+
 # --- A recording that cannot be written is told once, the program plays on, status 2, whether
 # the program ends (here by Ctrl+Break) or is ended at once. ---
 e2e_start "$folder" "$kormivex" --record /dev/full
