@@ -263,7 +263,9 @@ TEST(KeyRecorder, AFailedWriteIsToldOnceAndLeavesOnlyWholeLines) {
         EXPECT_TRUE(failed);
         EXPECT_EQ(told, "kormivex: cannot write the recording " + std::string(c.path) + ": " +
                             c.reason + "\n");
-        if (c.sizeLimit != RLIM_INFINITY) EXPECT_EQ(ReadBack(), header);
+        if (c.sizeLimit != RLIM_INFINITY) {
+            EXPECT_EQ(ReadBack(), header);
+        }
     }
 }
 
