@@ -181,6 +181,9 @@ ln -sf kormivex.cfg soft.cfg
 for name in kormivex.cfg ./kormivex.cfg hard.cfg soft.cfg; do
     timeout 10 "$kormivex" --record "$name" </dev/null >/dev/null 2>err.txt
     e2e_expect "--record $name: status" 2 $?
+    e2e_expect "--record $name: the message" \
+        "kormivex: the recording $name would replace the settings file kormivex.cfg" \
+        "$(cat err.txt)"
     e2e_expect "--record $name: the settings are kept" yes \
         "$(cmp -s kormivex.cfg "$settings" && echo yes || echo no)"
 done
