@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <string.h>
 
 #include <mutex>
 #include <string>
@@ -13,6 +12,17 @@
 namespace {
 
 constexpr int kStoppedStatus = 255;
+
+const char* StopSignalName(int stop) {
+    switch (stop) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "SIGHUP";
+    }
+}
 
 void TakeStopSignals() {
     signal(SIGXFSZ, SIG_IGN);
@@ -31,7 +41,7 @@ void TakeStopSignals() {
         int taken;
         while (sigwait(&stops, &taken) != 0) {
         }
-        EndProcessAtOnce(kStoppedStatus, "SIG" + std::string(sigabbrev_np(taken)) + " came");
+        EndProcessAtOnce(kStoppedStatus, std::string(StopSignalName(taken)) + " came");
     }).detach();
 }
 
