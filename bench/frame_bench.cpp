@@ -14,7 +14,7 @@ namespace {
 void RunFrames(benchmark::State& state) {
     HeadlessOptions options;
     // Every key check finds no key.
-    options.keys = {{ScriptItem::Kind::Wait, {}, UINT32_MAX}};
+    options.keys.AddWait(UINT32_MAX);
     HeadlessMachine machine(std::move(options));
     std::ostringstream out;
     Dos dos(machine, out);

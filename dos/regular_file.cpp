@@ -56,16 +56,8 @@ bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
     return true;
 }
 
-std::optional<std::string> ReadRegularFileBytes(const char* name) {
-    std::string bytes;
+bool ReadRegularFileOutside(const char* name,
+                            const std::function<bool(std::span<const uint8_t>)>& take) {
     int readError;
-    const bool opened = ReadBlocks(
-        name,
-        [&](std::span<const uint8_t> block) {
-            bytes.append(block.begin(), block.end());
-            return true;
-        },
-        readError);
-    if (!opened || readError) return std::nullopt;
-    return bytes;
+    return ReadBlocks(name, take, readError) && readError == 0;
 }

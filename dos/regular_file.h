@@ -5,9 +5,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 class Dos;
@@ -19,6 +17,6 @@ class Dos;
 bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
                      const std::function<bool(std::span<const uint8_t>)>& take);
 
-// The same outside a program: the whole file's bytes; none when it cannot be opened, is no
-// regular file, or a read fails.
-std::optional<std::string> ReadRegularFileBytes(const char* name);
+// The same outside a program: false also when a read fails.
+bool ReadRegularFileOutside(const char* name,
+                            const std::function<bool(std::span<const uint8_t>)>& take);

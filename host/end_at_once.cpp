@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -18,12 +19,33 @@ std::atomic<int>& AskedStatus() {
     return status;
 }
 
+std::mutex& NoteMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+EndAtOnceNote& Note() {
+    static EndAtOnceNote note;
+    return note;
+}
+
 }  // namespace
+
+void NoteBeforeEndingAtOnce(EndAtOnceNote note) {
+    std::lock_guard lock(NoteMutex());
+    Note() = std::move(note);
+}
 
 std::unique_lock<std::mutex> HoldOffEndAtOnce() { return std::unique_lock(EndAtOnceGate()); }
 
 // The gate stays locked: the process is about to end.
-void EndProcessAtOnce(int status) {
+void EndProcessAtOnce(int status, std::string_view why) {
+    EndAtOnceNote note;
+    {
+        std::lock_guard lock(NoteMutex());
+        note = Note();
+    }
+    if (note) status = note(status, why);
     AskedStatus().store(status);
     EndAtOnceGate().lock();
     std::fflush(nullptr);
@@ -32,5 +54,5 @@ void EndProcessAtOnce(int status) {
 
 void EndAtOnceIfAsked() {
     const int status = AskedStatus().load();
-    if (status != kNotAsked) EndProcessAtOnce(status);
+    if (status != kNotAsked) EndProcessAtOnce(status, "");
 }

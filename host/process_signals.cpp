@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "host/end_at_once.h"
@@ -11,6 +12,17 @@
 namespace {
 
 constexpr int kStoppedStatus = 255;
+
+const char* StopSignalName(int stop) {
+    switch (stop) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "SIGHUP";
+    }
+}
 
 void TakeStopSignals() {
     signal(SIGXFSZ, SIG_IGN);
@@ -29,7 +41,7 @@ void TakeStopSignals() {
         int taken;
         while (sigwait(&stops, &taken) != 0) {
         }
-        EndProcessAtOnce(kStoppedStatus);
+        EndProcessAtOnce(kStoppedStatus, std::string(StopSignalName(taken)) + " came");
     }).detach();
 }
 

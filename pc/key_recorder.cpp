@@ -1,7 +1,13 @@
 #include "pc/key_recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -43,28 +49,49 @@ std::string KeyScriptToken(BiosKey key) {
     return std::to_string(key.ch);
 }
 
-KeyRecorder::KeyRecorder(std::FILE* file, std::string_view program, std::string_view when,
-                         const std::optional<std::string>& settingsBytes)
-    : file_(file) {
-    std::string header = "# " + std::string(program) + ", recorded " + std::string(when) + "\n";
-    header += "# kormivex.cfg: ";
-    if (!settingsBytes) {
-        header += "missing";
-    } else {
-        static const char kHex[] = "0123456789abcdef";
-        for (unsigned char byte : *settingsBytes) {
-            header += kHex[byte >> 4];
-            header += kHex[byte & 15];
-        }
-    }
-    header += "\n";
+KeyRecorder::KeyRecorder(std::string path, std::string header, std::string_view program)
+    : path_(std::move(path)), header_(std::move(header)), program_(program) {}
+
+KeyRecorder::~KeyRecorder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool KeyRecorder::Start(std::string& why) {
     std::lock_guard lock(mutex_);
-    WriteLocked(header);
+    do fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    WriteLocked(header_);
+    return true;
+}
+
+bool KeyRecorder::Failed() const {
+    std::lock_guard lock(mutex_);
+    return failed_;
 }
 
 void KeyRecorder::WriteLocked(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+    if (fd_ < 0 || failed_ || text.empty()) return;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int error = n < 0 ? errno : EIO;
+        // What got in of this line goes again, so the file ends with its last whole line.
+        if (done > 0 && ftruncate(fd_, static_cast<off_t>(written_)) == 0)
+            lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
+        failed_ = true;
+        std::cerr << program_ << ": cannot write the recording " << path_ << ": "
+                  << std::strerror(error) << std::endl;
+        return;
+    }
+    written_ += text.size();
 }
 
 std::string KeyScriptWaits(uint64_t looks) {
@@ -116,5 +143,5 @@ void KeyRecorder::EndAtOnce(std::string_view why) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     ended_ = true;
-    WriteLocked(LineLocked("") + "# " + std::string(why) + "\n");
+    WriteLocked(LineLocked("") + "# " + std::string(why) + " here\n");
 }

@@ -1,12 +1,11 @@
 #pragma once
 // Records what a program took from its keyboard as a key script that replays the run: each key
 // taken, preceded by `wait N` for the N looks at the keyboard that found no key before it, and
-// the break key where it was acted on. Every key is written out as it comes, so a run cut short
-// still leaves everything up to its last key. The program's thread records; another thread may
-// end the recording at once.
+// the break key where it was acted on. Every line is written out as it comes, whole or not at
+// all, so a run cut short still leaves everything up to its last key. The program's thread
+// records; another thread may end the recording at once.
 
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,29 +15,44 @@
 
 class KeyRecorder {
   public:
-    // Writes to `file`, which stays the caller's: a comment naming the program and the time,
-    // and the settings file's bytes in hex (or that it was missing).
-    KeyRecorder(std::FILE* file, std::string_view program, std::string_view when,
-                const std::optional<std::string>& settingsBytes);
+    // Will record into the file `path`, after `header` (whole lines); `program` names the
+    // messages. Nothing is made or emptied before Start.
+    KeyRecorder(std::string path, std::string header, std::string_view program);
+    ~KeyRecorder();
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+
+    // Makes (or empties) the file and writes the header. False, with the reason in `why`, when
+    // the file cannot be opened for writing; a failed write of the header is a failed write.
+    bool Start(std::string& why);
 
     void FoundNoKey();
     void KeyTaken(BiosKey key);
     void BreakTaken();
     // The program ended with `status`; `leftInBuffer` is a key it found there and did not take.
     void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer);
-    // The process ends at once (`why`): the looks since the last key are written, and nothing
-    // after them.
+    // The process ends at once (`why` happened): the looks since the last key are written, and
+    // nothing after them.
     void EndAtOnce(std::string_view why);
+
+    // Whether a write failed. The first failure is told on standard error (the file and the
+    // reason) and ends the recording there: it keeps its whole lines up to that one.
+    bool Failed() const;
 
   private:
     void WriteLocked(const std::string& text);
     // The waits since the last key, then `item` (if any), as a line; empty if both are.
     std::string LineLocked(const std::string& item);
 
-    std::mutex mutex_;
-    std::FILE* file_;
+    const std::string path_;
+    const std::string header_;
+    const std::string program_;
+    mutable std::mutex mutex_;
+    int fd_ = -1;
+    uint64_t written_ = 0;  // bytes of whole lines in the file
     uint64_t idleLooks_ = 0;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
 // The key script's token for a key word: 'w', space, enter, up, x59, 200...

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -16,12 +17,16 @@ std::optional<uint32_t> Number(std::string_view digits, uint32_t max) {
     return value;
 }
 
+// The bytes of a token an error message shows: enough to recognise it on one line.
+constexpr size_t kShownBytes = 40;
+
 // A token as an error message shows it: printable ASCII as it is, every other byte as \xHH,
-// so that no control byte of the script reaches the terminal.
+// in quotes, so that no control byte of the script reaches the terminal; a long one cut, with
+// its length.
 std::string Shown(std::string_view token) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown;
-    for (char c : token) {
+    for (char c : token.substr(0, kShownBytes)) {
         const auto byte = static_cast<uint8_t>(c);
         if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
             shown += c;
@@ -31,19 +36,21 @@ std::string Shown(std::string_view token) {
             shown += kHex[byte & 15];
         }
     }
+    shown = "'" + shown + (token.size() > kShownBytes ? "...'" : "'");
+    if (token.size() > kShownBytes) shown += " (" + std::to_string(token.size()) + " bytes)";
     return shown;
 }
 
-ScriptItem Key(uint8_t ch, uint8_t scan = 0) { return {ScriptItem::Kind::Key, {ch, scan}, 0}; }
+BiosKey Key(uint8_t ch, uint8_t scan = 0) { return {ch, scan}; }
 
-const std::map<std::string_view, ScriptItem>& NamedKeys() {
-    static const std::map<std::string_view, ScriptItem> kNames = [] {
+// The keys that have names.
+const std::map<std::string_view, BiosKey>& NamedKeys() {
+    static const std::map<std::string_view, BiosKey> kNames = [] {
         // clang-format off
-        std::map<std::string_view, ScriptItem> m = {
+        std::map<std::string_view, BiosKey> m = {
             {"enter", Key(13)},        {"esc", Key(27)},         {"space", Key(32)},
             {"bksp", Key(8)},          {"tab", Key(9)},          {"up", Key(0, 72)},
             {"down", Key(0, 80)},      {"left", Key(0, 75)},     {"right", Key(0, 77)},
-            {"break", {ScriptItem::Kind::Break, {}, 0}},
         };
         // clang-format on
         static const char* const kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5",
@@ -54,10 +61,31 @@ const std::map<std::string_view, ScriptItem>& NamedKeys() {
     return kNames;
 }
 
-}  // namespace
+// Counts what a parse adds, so that the script's lists are made at their size, once.
+struct ScriptSize {
+    size_t items = 0;
+    size_t keys = 0;
+    bool lastIsKeys = false;
 
-std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
-    std::vector<ScriptItem> items;
+    void AddKey(BiosKey) {
+        if (!lastIsKeys) ++items;
+        lastIsKeys = true;
+        ++keys;
+    }
+    void AddBreak() {
+        ++items;
+        lastIsKeys = false;
+    }
+    void AddWait(uint32_t looks) {
+        if (looks == 0) return;
+        ++items;
+        lastIsKeys = false;
+    }
+};
+
+// Reads the script into `script` (a KeyScript, or a ScriptSize to count).
+template <class Script>
+void ParseInto(std::string_view text, Script& script) {
     int line = 1;
     size_t i = 0;
     bool expectWaitCount = false;
@@ -75,16 +103,16 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
         }
         if (c == '\'') {
             if (expectWaitCount) throw KeyScriptError(line, "wait needs a count of key checks");
-            size_t close = text.find('\'', i + 1);
-            size_t newline = text.find('\n', i + 1);
-            if (close == std::string_view::npos || close > newline)
-                throw KeyScriptError(line, "unterminated quoted text");
-            for (size_t k = i + 1; k < close; ++k) {
+            // Each byte is looked at once: the text ends at the closing quote, or fails at
+            // the line's end.
+            size_t k = i + 1;
+            for (; k < text.size() && text[k] != '\'' && text[k] != '\n'; ++k)
                 if (text[k] == '\0')
                     throw KeyScriptError(line, "a NUL byte in quoted text (keys are 1..255)");
-                items.push_back(Key(static_cast<uint8_t>(text[k])));
-            }
-            i = close + 1;
+            if (k == text.size() || text[k] == '\n')
+                throw KeyScriptError(line, "unterminated quoted text");
+            for (size_t b = i + 1; b < k; ++b) script.AddKey(Key(static_cast<uint8_t>(text[b])));
+            i = k + 1;
             continue;
         }
 
@@ -96,25 +124,50 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view text) {
         if (expectWaitCount) {
             auto count = Number(token, UINT32_MAX);
             if (!count)
-                throw KeyScriptError(
-                    line, "wait needs a count of key checks, not '" + Shown(token) + "'");
-            if (*count > 0) items.push_back({ScriptItem::Kind::Wait, {}, *count});
+                throw KeyScriptError(line, "wait needs a count of key checks, not " + Shown(token));
+            script.AddWait(*count);
             expectWaitCount = false;
         } else if (token == "wait") {
             expectWaitCount = true;
+        } else if (token == "break") {
+            script.AddBreak();
         } else if (auto named = NamedKeys().find(token); named != NamedKeys().end()) {
-            items.push_back(named->second);
+            script.AddKey(named->second);
         } else if (token[0] == 'x') {
             auto scan = Number(token.substr(1), 255);
             if (!scan || *scan == 0)
-                throw KeyScriptError(line, "bad scan code '" + Shown(token) + "' (x1..x255)");
-            items.push_back(Key(0, static_cast<uint8_t>(*scan)));
+                throw KeyScriptError(line, "bad scan code " + Shown(token) + " (x1..x255)");
+            script.AddKey(Key(0, static_cast<uint8_t>(*scan)));
         } else if (auto code = Number(token, 255); code && *code > 0) {
-            items.push_back(Key(static_cast<uint8_t>(*code)));
+            script.AddKey(Key(static_cast<uint8_t>(*code)));
         } else {
-            throw KeyScriptError(line, "unknown key '" + Shown(token) + "'");
+            throw KeyScriptError(line, "unknown key " + Shown(token));
         }
     }
     if (expectWaitCount) throw KeyScriptError(line, "wait needs a count of key checks");
-    return items;
+}
+
+}  // namespace
+
+void KeyScript::AddKey(BiosKey key) {
+    if (items.empty() || items.back().kind != ScriptItem::Kind::Keys)
+        items.push_back({ScriptItem::Kind::Keys, 0});
+    ++items.back().count;
+    keys.push_back(key);
+}
+
+void KeyScript::AddBreak() { items.push_back({ScriptItem::Kind::Break, 0}); }
+
+void KeyScript::AddWait(uint32_t looks) {
+    if (looks > 0) items.push_back({ScriptItem::Kind::Wait, looks});
+}
+
+KeyScript ParseKeyScript(std::string_view text) {
+    ScriptSize size;
+    ParseInto(text, size);
+    KeyScript script;
+    script.items.reserve(size.items);
+    script.keys.reserve(size.keys);
+    ParseInto(text, script);
+    return script;
 }

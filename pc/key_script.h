@@ -19,10 +19,21 @@
 #include "pc/keyboard.h"
 
 struct ScriptItem {
-    enum class Kind { Key, Break, Wait };
-    Kind kind = Kind::Key;
-    BiosKey key{};
-    uint32_t waits = 0;
+    enum class Kind : uint8_t { Keys, Break, Wait };
+    Kind kind = Kind::Keys;
+    // Keys: how many of the script's keys, in order; Wait: how many looks.
+    uint32_t count = 0;
+};
+
+// The parsed script, two bytes a key: the keys in order, and the items that say when they
+// come. Keys in a row share one item, however they were written.
+struct KeyScript {
+    std::vector<ScriptItem> items;
+    std::vector<BiosKey> keys;
+
+    void AddKey(BiosKey key);
+    void AddBreak();
+    void AddWait(uint32_t looks);
 };
 
 struct KeyScriptError : std::runtime_error {
@@ -31,6 +42,6 @@ struct KeyScriptError : std::runtime_error {
     int line;
 };
 
-// Throws KeyScriptError naming the line of the first bad token; the bytes of a token that are
-// not printable ASCII show in its message as \xHH.
-std::vector<ScriptItem> ParseKeyScript(std::string_view text);
+// In time linear in the text's length. Throws KeyScriptError naming the line of the first bad
+// token; its message shows the token's first bytes, those that are not printable ASCII as \xHH.
+KeyScript ParseKeyScript(std::string_view text);

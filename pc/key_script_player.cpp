@@ -1,37 +1,38 @@
 #include "pc/key_script_player.h"
 
+void KeyScriptPlayer::NextItem() {
+    ++next_;
+    taken_ = 0;
+}
+
 void KeyScriptPlayer::Deliver(Keyboard& keyboard) {
-    const ScriptItem& item = items_[next_++];
-    if (item.kind == ScriptItem::Kind::Break)
+    const ScriptItem& item = script_.items[next_];
+    if (item.kind == ScriptItem::Kind::Break) {
         keyboard.NoteBreak();
-    else
-        keyboard.Push(item.key);
+        NextItem();
+        return;
+    }
+    keyboard.Push(script_.keys[nextKey_++]);
+    if (++taken_ == item.count) NextItem();
 }
 
 KeyScriptPlayer::Step KeyScriptPlayer::Idle(Keyboard& keyboard) {
-    if (next_ == items_.size()) return Step::Spent;
-    const ScriptItem& item = items_[next_];
+    if (next_ == script_.items.size()) return Step::Spent;
+    const ScriptItem& item = script_.items[next_];
     if (item.kind != ScriptItem::Kind::Wait) {
         Deliver(keyboard);
         return Step::Key;
     }
-    if (waitsLeft_ == 0) waitsLeft_ = item.waits;
-    if (waitsLeft_ <= 1) {
-        waitsLeft_ = 0;
-        ++next_;
-    } else {
-        --waitsLeft_;
-    }
+    if (++taken_ >= item.count) NextItem();
     return Step::Wait;
 }
 
 KeyScriptPlayer::Step KeyScriptPlayer::Await(Keyboard& keyboard) {
-    if (next_ == items_.size()) return Step::Spent;
-    if (items_[next_].kind != ScriptItem::Kind::Wait) {
+    if (next_ == script_.items.size()) return Step::Spent;
+    if (script_.items[next_].kind != ScriptItem::Kind::Wait) {
         Deliver(keyboard);
         return Step::Key;
     }
-    waitsLeft_ = 0;
-    ++next_;
+    NextItem();
     return Step::Wait;
 }

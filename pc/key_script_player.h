@@ -5,14 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pc/key_script.h"
 #include "pc/keyboard.h"
 
 class KeyScriptPlayer {
   public:
-    explicit KeyScriptPlayer(std::vector<ScriptItem> items) : items_(std::move(items)) {}
+    // Plays `script` itself, moved in: the player makes no copy of it.
+    explicit KeyScriptPlayer(KeyScript script) : script_(std::move(script)) {}
 
     enum class Step { Key, Wait, Spent };
 
@@ -24,8 +24,11 @@ class KeyScriptPlayer {
 
   private:
     void Deliver(Keyboard& keyboard);
+    // Past the item at next_.
+    void NextItem();
 
-    std::vector<ScriptItem> items_;
+    KeyScript script_;
     size_t next_ = 0;
-    uint32_t waitsLeft_ = 0;  // of the wait item at next_, once started
+    size_t nextKey_ = 0;
+    uint32_t taken_ = 0;  // keys given, or looks passed, of the item at next_
 };

@@ -21,6 +21,10 @@ trap stop_spinners EXIT
   "$build/bench/frame_bench" --benchmark_counters_tabular=true 2>/dev/null
   echo '```'
   echo
+  echo "## Key scripts: parsing long lines, and the memory a parsed script takes"
+  echo
+  "$build/bench/key_script_bench"
+  echo
   # Each row is one round of one start of the game; the conditions: idle, every core but the
   # program's two spinning, and the program sharing its one core with a spinning process.
   spin_on() { taskset -c "$1" sh -c 'while :; do :; done' & spinners+=($!); }

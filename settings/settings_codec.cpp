@@ -25,7 +25,8 @@ std::string EncodeSettings(const Settings& settings) {
 
 bool SettingsDecoder::Feed(std::span<const uint8_t> bytes) {
     // Each step either takes the byte (++i) or leaves it for the next step to look at.
-    for (size_t i = 0; i < bytes.size() && step_ != Step::Done;) {
+    size_t i = 0;
+    for (; i < bytes.size() && step_ != Step::Done;) {
         const uint8_t b = bytes[i];
         switch (step_) {
             case Step::ModeText:
@@ -58,6 +59,7 @@ bool SettingsDecoder::Feed(std::span<const uint8_t> bytes) {
                 break;
         }
     }
+    taken_ += i;
     return step_ != Step::Done;
 }
 

@@ -21,11 +21,14 @@ class SettingsDecoder {
     bool Feed(std::span<const uint8_t> bytes);
     // The record read; every key the file ended before is 26.
     Settings Finish() const;
+    // The bytes taken so far: once the record is complete, where the reading of the file stops.
+    uint64_t BytesTaken() const { return taken_; }
 
   private:
     enum class Step { ModeText, SkipLine, LineFeedAfterCr, Key, Done };
 
     Step step_ = Step::ModeText;
     int keysTaken_ = 0;  // in file order, player 1 Up first
+    uint64_t taken_ = 0;
     Settings settings_;
 };

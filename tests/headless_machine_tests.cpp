@@ -120,33 +120,23 @@ TEST(HeadlessMachine, OnlyDelaysMoveTheClockOfAProgramThatReadsNoTime) {
 }
 
 TEST(KeyScript, NamesTheKeysItTypes) {
-    std::vector<ScriptItem> items = ParseKeyScript(
+    const KeyScript script = ParseKeyScript(
         "'a ' 65 enter esc space bksp tab  # a comment 'with quotes'\n"
-        "x1 x255 up down left right f1 f10 break wait 7");
-    struct Expected {
-        ScriptItem::Kind kind;
-        uint8_t ch, scan;
-        uint32_t waits;
+        "x1 x255 up down left right f1 f10 break wait 7 wait 0 'b'");
+    const std::vector<BiosKey> keys = {
+        {'a', 0}, {' ', 0}, {'A', 0}, {13, 0}, {27, 0}, {32, 0}, {8, 0},  {9, 0},   {0, 1},
+        {0, 255}, {0, 72},  {0, 80},  {0, 75}, {0, 77}, {0, 59}, {0, 68}, {'b', 0},
     };
+    EXPECT_EQ(script.keys, keys);
     using K = ScriptItem::Kind;
-    const Expected expected[] = {
-        {K::Key, 'a', 0, 0}, {K::Key, ' ', 0, 0}, {K::Key, 'A', 0, 0}, {K::Key, 13, 0, 0},
-        {K::Key, 27, 0, 0},  {K::Key, 32, 0, 0},  {K::Key, 8, 0, 0},   {K::Key, 9, 0, 0},
-        {K::Key, 0, 1, 0},   {K::Key, 0, 255, 0}, {K::Key, 0, 72, 0},  {K::Key, 0, 80, 0},
-        {K::Key, 0, 75, 0},  {K::Key, 0, 77, 0},  {K::Key, 0, 59, 0},  {K::Key, 0, 68, 0},
-        {K::Break, 0, 0, 0}, {K::Wait, 0, 0, 7},
-    };
-    ASSERT_EQ(items.size(), std::size(expected));
-    for (size_t i = 0; i < items.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(items[i].kind, expected[i].kind);
-        if (expected[i].kind == K::Key) {
-            EXPECT_EQ(items[i].key, (BiosKey{expected[i].ch, expected[i].scan}));
-        }
-        if (expected[i].kind == K::Wait) {
-            EXPECT_EQ(items[i].waits, expected[i].waits);
-        }
-    }
+    ASSERT_EQ(script.items.size(), 4u);
+    EXPECT_EQ(script.items[0].kind, K::Keys);
+    EXPECT_EQ(script.items[0].count, 16u);
+    EXPECT_EQ(script.items[1].kind, K::Break);
+    EXPECT_EQ(script.items[2].kind, K::Wait);
+    EXPECT_EQ(script.items[2].count, 7u);
+    EXPECT_EQ(script.items[3].kind, K::Keys);
+    EXPECT_EQ(script.items[3].count, 1u);
 }
 
 }  // namespace

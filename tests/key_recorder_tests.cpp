@@ -4,6 +4,8 @@
 // file and exit status. Also the recording's text itself.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "machines/headless/headless_machine.h"
 #include "pc/key_recorder.h"
 #include "pc/key_script.h"
+#include "pc/recording_format.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -88,12 +91,18 @@ Outcome Finish(Machine& machine, int status) {
     return outcome;
 }
 
+constexpr const char* kRecording = "run.keys";
+
 // The recording's text.
-std::string ReadBack(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    return text;
+std::string ReadBack() { return ReadFileBytes(kRecording).value_or("(none)"); }
+
+std::string Header(const char* program, const std::optional<std::string>& settings) {
+    return RecordingHeader({program, "9.9", "now", settings, ""});
+}
+
+void Start(KeyRecorder& recorder) {
+    std::string why;
+    ASSERT_TRUE(recorder.Start(why)) << why;
 }
 
 struct Case {
@@ -149,14 +158,13 @@ TEST_P(RecordedRun, ReplaysToTheSameEnd) {
     };
 
     setUp();
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    KeyRecorder recorder(file, "test", "now", c.settings);
+    KeyRecorder recorder(kRecording, Header("test", c.settings), "test");
+    Start(recorder);
     WindowLikeMachine live(c.bursts, recorder);
     std::ostringstream out;
     const Outcome recorded = Finish(live, RunProgram(live, out, c.body));
-    const std::string recording = ReadBack(file);
-    std::fclose(file);
+    const std::string recording = ReadBack();
+    EXPECT_FALSE(RecordingRefusal(recording)) << *RecordingRefusal(recording);
     ASSERT_NE(recorded.status, HeadlessMachine::kScriptSpentStatus) << recording;
 
     setUp();
@@ -177,11 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordedRun, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(KeyRecorder, WritesAHeaderWaitsKeysAndTheEnd) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
+    TempDirGuard dir;
     {
-        KeyRecorder recorder(file, "kormivex", "2026-01-02 03:04:05 UTC",
-                             std::string("vga\r\n\x00\xff", 7));
+        KeyRecorder recorder(kRecording,
+                             RecordingHeader({"kormivex", "1.2.3", "2026-01-02 03:04:05 UTC",
+                                              std::string("vga\r\n\x00\xff", 7), ""}),
+                             "kormivex");
+        EXPECT_FALSE(ReadFileBytes(kRecording)) << "made before Start";
+        Start(recorder);
         recorder.KeyTaken(Char('2'));
         for (int i = 0; i < 3; ++i) recorder.FoundNoKey();
         recorder.KeyTaken({0, 72});
@@ -190,30 +201,72 @@ TEST(KeyRecorder, WritesAHeaderWaitsKeysAndTheEnd) {
         recorder.BreakTaken();
         recorder.ProgramEnded(255, std::nullopt);
         recorder.KeyTaken(Char('x'));  // nothing after the end
+        EXPECT_FALSE(recorder.Failed());
     }
-    EXPECT_EQ(ReadBack(file),
+    EXPECT_EQ(ReadBack(),
+              "# key recording, format 1, by kormivex 1.2.3\n"
               "# kormivex, recorded 2026-01-02 03:04:05 UTC\n"
               "# kormivex.cfg: 7667610d0a00ff\n"
               "'2'\n"
               "wait 3 up\n"
               "wait 1 break\n"
               "# ended with status 255\n");
-    std::fclose(file);
 }
 
 TEST(KeyRecorder, AnEndAtOnceKeepsTheLooksSinceTheLastKey) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    KeyRecorder recorder(file, "kxcfg", "now", std::nullopt);
+    TempDirGuard dir;
+    KeyRecorder recorder(kRecording, Header("kxcfg", std::nullopt), "kxcfg");
+    Start(recorder);
     recorder.FoundNoKey();
     recorder.FoundNoKey();
-    recorder.EndAtOnce("the window was closed here");
+    recorder.EndAtOnce("the window was closed");
     recorder.FoundNoKey();
     recorder.ProgramEnded(0, Char('a'));
-    EXPECT_EQ(ReadBack(file),
-              "# kxcfg, recorded now\n# kormivex.cfg: missing\nwait 2\n"
-              "# the window was closed here\n");
-    std::fclose(file);
+    EXPECT_EQ(ReadBack(),
+              "# key recording, format 1, by kxcfg 9.9\n# kxcfg, recorded now\n"
+              "# kormivex.cfg: missing\nwait 2\n# the window was closed here\n");
+}
+
+// A write that fails (a full device, the file size limit) is told once, with the file and the
+// reason; the recording keeps its whole lines before it and takes nothing after.
+TEST(KeyRecorder, AFailedWriteIsToldOnceAndLeavesOnlyWholeLines) {
+    TempDirGuard dir;
+    struct Case {
+        const char* path;
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+        const char* reason;
+    };
+    const std::string header = Header("kormivex", std::nullopt);
+    for (const Case& c : {Case{"/dev/full", RLIM_INFINITY, "No space left on device"},
+                          Case{kRecording, header.size() + 4, "File too large"}}) {
+        SCOPED_TRACE(c.path);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = c.sizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        testing::internal::CaptureStderr();
+        bool failed;
+        {
+            KeyRecorder recorder(c.path, header, "kormivex");
+            Start(recorder);
+            for (int i = 0; i < 12345; ++i) recorder.FoundNoKey();
+            recorder.KeyTaken(Char('a'));
+            recorder.KeyTaken(Char('b'));
+            recorder.ProgramEnded(0, std::nullopt);
+            failed = recorder.Failed();
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(told, "kormivex: cannot write the recording " + std::string(c.path) + ": " +
+                            c.reason + "\n");
+        if (c.sizeLimit != RLIM_INFINITY) {
+            EXPECT_EQ(ReadBack(), header);
+        }
+    }
 }
 
 // A wait longer than one item holds (a minute of an idle window can pass 2^32 - 1 looks)
@@ -230,11 +283,11 @@ TEST(KeyScriptWaits, ReadBackToTheSameTotalPastWhatOneWaitHolds) {
     for (uint64_t looks : cases) {
         SCOPED_TRACE(looks);
         uint64_t total = 0;
-        const std::vector<ScriptItem> items = ParseKeyScript(KeyScriptWaits(looks));
+        const std::vector<ScriptItem> items = ParseKeyScript(KeyScriptWaits(looks)).items;
         for (const ScriptItem& item : items) {
             EXPECT_EQ(item.kind, ScriptItem::Kind::Wait);
-            EXPECT_GT(item.waits, 0u);
-            total += item.waits;
+            EXPECT_GT(item.count, 0u);
+            total += item.count;
         }
         EXPECT_EQ(total, looks);
         EXPECT_EQ(items.size(), (looks + kMostInOneWait - 1) / kMostInOneWait);
@@ -248,10 +301,8 @@ TEST(KeyScriptToken, ReadsBackAsTheSameKeyForEveryWord) {
         const BiosKey key = ch == 0 ? BiosKey{0, 1} : Char(static_cast<char>(ch));
         for (int scan = ch == 0 ? 1 : 0; scan < (ch == 0 ? 256 : 1); ++scan) {
             const BiosKey word = ch == 0 ? BiosKey{0, static_cast<uint8_t>(scan)} : key;
-            const std::vector<ScriptItem> items = ParseKeyScript(KeyScriptToken(word));
-            ASSERT_EQ(items.size(), 1u) << KeyScriptToken(word);
-            EXPECT_EQ(items[0].kind, ScriptItem::Kind::Key);
-            EXPECT_EQ(items[0].key, word) << KeyScriptToken(word);
+            const KeyScript script = ParseKeyScript(KeyScriptToken(word));
+            EXPECT_EQ(script.keys, std::vector<BiosKey>{word}) << KeyScriptToken(word);
         }
     }
 }

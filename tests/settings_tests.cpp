@@ -594,8 +594,8 @@ TEST_F(SettingsFile, ConcurrentSavesInPlaceAndAReaderSeeOnlyWholeFiles) {
     ASSERT_GT(savers[0], 0);
     ASSERT_GT(savers[1], 0);
 
-    // The reader goes on until both savers are done, alternating the window's reading of the
-    // whole file with LoadSettings.
+    // The reader goes on until both savers are done, alternating a reading of the whole file
+    // outside a program (as the window's entry reads it) with LoadSettings.
     int reads = 0, torn = 0;
     std::string tornExample;
     std::vector<int> statuses;
@@ -603,10 +603,14 @@ TEST_F(SettingsFile, ConcurrentSavesInPlaceAndAReaderSeeOnlyWholeFiles) {
     while (statuses.size() < savers.size()) {
         ++reads;
         if (reads % 2) {
-            const std::optional<std::string> bytes = ReadRegularFileBytes(kSettingsFileName);
-            if (bytes != firstFile && bytes != secondFile) {
+            std::string bytes;
+            const bool read = ReadRegularFileOutside(kSettingsFileName, [&](auto block) {
+                bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+                return true;
+            });
+            if (!read || (bytes != firstFile && bytes != secondFile)) {
                 ++torn;
-                tornExample = bytes.value_or("(unreadable)");
+                tornExample = read ? bytes : "(unreadable)";
             }
         } else {
             Settings loaded;

@@ -17,6 +17,7 @@
 #include "host/process_signals.h"
 #include "machines/headless/headless_machine.h"
 #include "pc/key_script_file.h"
+#include "pc/recording_format.h"
 
 namespace {
 
@@ -26,10 +27,13 @@ ProgramBody BodyOf(KxsimCommandLine::Program program) {
     return program == KxsimCommandLine::Program::Kormivex ? KormivexMain : KxcfgMain;
 }
 
-// The key script of `path`, or the message that says why there is none.
-Expected<std::vector<ScriptItem>> ReadKeys(const std::string& path) {
+// The key script of `path`, or the message that says why there is none. A recording of a
+// format kxsim cannot replay, or a cut one, is refused like a bad line.
+Expected<KeyScript> ReadKeys(const std::string& path) {
     const Expected<std::string> text = ReadKeyScriptFile(path);
     if (!text) return Failure{"cannot read the key script " + path + ": " + text.error()};
+    if (std::optional<std::string> refusal = RecordingRefusal(*text))
+        return Failure{"cannot replay " + path + ": " + *refusal + "; this is kxsim " KX_VERSION};
     try {
         return ParseKeyScript(*text);
     } catch (const KeyScriptError& error) {
@@ -43,7 +47,7 @@ Expected<std::vector<ScriptItem>> ReadKeys(const std::string& path) {
 Expected<void> TakeFiles(KxsimCommandLine& line, OutputFile& screensFile, std::ostream& screens) {
     HeadlessOptions& options = line.options;
     if (!line.keysPath.empty()) {
-        Expected<std::vector<ScriptItem>> keys = ReadKeys(line.keysPath);
+        Expected<KeyScript> keys = ReadKeys(line.keysPath);
         if (!keys) return Failure{keys.error()};
         options.keys = std::move(*keys);
     }

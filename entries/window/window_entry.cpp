@@ -1,21 +1,26 @@
 #include "entries/window/window_entry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "data/default_settings.h"
-#include "dos/regular_file.h"
 #include "entries/window/command_line.h"
+#include "entries/window/settings_once.h"
+#include "host/end_at_once.h"
 #include "host/user_folder.h"
 #include "machines/window/run_in_window.h"
 #include "pc/key_recorder.h"
 #include "pc/key_script.h"
 #include "pc/key_script_file.h"
+#include "pc/recording_format.h"
 #include "settings/settings_codec.h"
 
 namespace {
@@ -38,16 +43,98 @@ std::string NowUtc() {
     return text;
 }
 
-// The steering keys as the game reads them from the same bytes.
-SteeringKeys KeysOf(const std::string& bytes) {
-    SettingsDecoder decoder;
-    decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    return decoder.Finish().keys;
+// The header's view of kormivex.cfg: its bytes as the game reads them, or, from a file too long
+// to show, the settings it holds as the editor saves them.
+RecordingFacts FactsOf(const char* program, const SettingsOnce& settings) {
+    RecordingFacts facts{program, KX_VERSION, "", std::nullopt, ""};
+    if (!settings.settings) return facts;
+    if (settings.bytes) {
+        facts.settingsBytes = settings.bytes;
+    } else {
+        facts.settingsBytes = EncodeSettings(*settings.settings);
+        facts.settingsNote = settings.readCut ? "kormivex.cfg was read up to its first " +
+                                                    std::to_string(settings.bytesRead) +
+                                                    " bytes only: below, the settings found "
+                                                    "there, as the editor saves them"
+                                              : "kormivex.cfg is too long to show: below, the "
+                                                "settings it holds, as the editor saves them";
+    }
+    return facts;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// Whether writing `recordPath` would write the settings file, under any name.
+bool IsSettingsFile(const std::string& recordPath) {
+    struct stat record, settings;
+    if (stat(recordPath.c_str(), &record) == 0 && stat(kSettingsFileName, &settings) == 0 &&
+        record.st_dev == settings.st_dev && record.st_ino == settings.st_ino)
+        return true;
+    // A link to a settings file not made yet.
+    std::error_code recordError, settingsError;
+    const auto recordTarget = std::filesystem::weakly_canonical(recordPath, recordError);
+    const auto settingsTarget = std::filesystem::weakly_canonical(kSettingsFileName, settingsError);
+    return !recordError && !settingsError && recordTarget == settingsTarget;
+}
+
+// Why the file `path` (absolute) could not be made or written, told before any window opens
+// and without touching it; none when it looks as if it could.
+std::optional<std::string> WhyNotWritable(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+        if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+        return std::nullopt;
+    }
+    if (errno != ENOENT) return std::strerror(errno);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return std::nullopt;
+}
+
+// The recording `shownPath` names, read into `options`; a status when it is refused.
+std::optional<int> LoadReplay(const WindowEntry& entry, const std::string& shownPath,
+                              WindowOptions& options) {
+    const Expected<std::string> script = ReadKeyScriptFile(shownPath);
+    if (!script)
+        return Refuse(entry, "cannot read the recording " + shownPath + ": " + script.error(),
+                      false);
+    if (std::optional<std::string> refusal = RecordingRefusal(*script))
+        return Refuse(entry,
+                      "cannot replay " + shownPath + ": " + *refusal + "; this is " +
+                          entry.program + " " KX_VERSION,
+                      false);
+    try {
+        options.replay = ParseKeyScript(*script);
+    } catch (const KeyScriptError& bad) {
+        return Refuse(entry, shownPath + " is no key script: " + bad.what(), false);
+    }
+    return std::nullopt;
+}
+
+// The recorder of a recording to `path` (absolute; `shownPath` as the user named it). Its file
+// is made only once the window is open and the program about to start, by
+// options.beforeProgram, which also has an end at once end the recording. Shared with that
+// note, which may come from another thread until the process ends.
+std::shared_ptr<KeyRecorder> PrepareRecording(const WindowEntry& entry,
+                                              const std::string& shownPath, const std::string& path,
+                                              const SettingsOnce& settings,
+                                              WindowOptions& options) {
+    RecordingFacts facts = FactsOf(entry.program, settings);
+    const std::string when = NowUtc();
+    facts.when = when;
+    auto recorder = std::make_shared<KeyRecorder>(path, RecordingHeader(facts), entry.program);
+    options.recorder = recorder.get();
+    options.beforeProgram = [&entry, shownPath, recorder]() -> std::optional<int> {
+        std::string why;
+        if (!recorder->Start(why))
+            return Refuse(entry, "cannot write the recording " + shownPath + ": " + why, false);
+        NoteBeforeEndingAtOnce([recorder](int status, std::string_view what) {
+            recorder->EndAtOnce(what);
+            return recorder->Failed() ? kUsageStatus : status;
+        });
+        return std::nullopt;
+    };
+    return recorder;
+}
 
 }  // namespace
 
@@ -68,42 +155,41 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     options.integerScaling = line.integerScaling;
 
     // The recording and the replay are named from the folder the program was started in.
-    if (!line.replayPath.empty()) {
-        const Expected<std::string> script = ReadKeyScriptFile(line.replayPath);
-        if (!script)
-            return Refuse(entry,
-                          "cannot read the recording " + line.replayPath + ": " + script.error(),
-                          false);
-        try {
-            options.replay = ParseKeyScript(*script);
-        } catch (const KeyScriptError& bad) {
-            return Refuse(entry, line.replayPath + " is no key script: " + bad.what(), false);
-        }
-    }
-    std::unique_ptr<std::FILE, FileCloser> recording;
+    if (!line.replayPath.empty())
+        if (std::optional<int> refused = LoadReplay(entry, line.replayPath, options))
+            return *refused;
+    // Made absolute here: the settings file's folder may be another.
+    std::string recordPath;
     if (!line.recordPath.empty()) {
-        recording.reset(std::fopen(line.recordPath.c_str(), "wb"));
-        if (!recording)
-            return Refuse(
-                entry,
-                "cannot write the recording " + line.recordPath + ": " + std::strerror(errno),
-                false);
+        std::error_code error;
+        recordPath = std::filesystem::absolute(line.recordPath, error).string();
+        std::optional<std::string> why;
+        if (error)
+            why = error.message();
+        else
+            why = WhyNotWritable(recordPath);
+        if (why)
+            return Refuse(entry, "cannot write the recording " + line.recordPath + ": " + *why,
+                          false);
     }
 
     // The settings file is the one of the folder the program runs in.
     if (line.userFolder &&
         !StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()}))
         return kNoFolderStatus;
-    const std::optional<std::string> settingsBytes = ReadRegularFileBytes(kSettingsFileName);
+    if (!recordPath.empty() && IsSettingsFile(recordPath))
+        return Refuse(entry,
+                      "the recording " + line.recordPath + " would replace the settings file " +
+                          kSettingsFileName,
+                      false);
+    const SettingsOnce settings = ReadSettingsOnce(kSettingsFileName);
     // A missing file gives the pads no keys, as it gives the game none.
-    if (entry.padsSteer && settingsBytes) options.padKeys = KeysOf(*settingsBytes);
+    if (entry.padsSteer && settings.settings) options.padKeys = settings.settings->keys;
 
-    std::unique_ptr<KeyRecorder> recorder;
-    if (recording) {
-        recorder =
-            std::make_unique<KeyRecorder>(recording.get(), entry.program, NowUtc(), settingsBytes);
-        options.recorder = recorder.get();
-    }
+    std::shared_ptr<KeyRecorder> recorder;
+    if (!recordPath.empty())
+        recorder = PrepareRecording(entry, line.recordPath, recordPath, settings, options);
 
-    return RunInWindow(entry.program, ProgramOnMachine(entry.body), options);
+    const int status = RunInWindow(entry.program, ProgramOnMachine(entry.body), std::move(options));
+    return recorder && recorder->Failed() ? kUsageStatus : status;
 }

@@ -13,6 +13,7 @@ struct WindowEntry {
 };
 
 // The program's exit status; 0 after --help; 2, before any window opens, for a command line it
-// does not take or a recording it cannot read (or that is no key script) or write; 1 when
-// --user-folder's folder cannot be made or entered.
+// does not take, a recording it cannot read (or that is no key script, or one it refuses) or
+// a recording target that is the settings file; 2 also, once the run ends, when the recording
+// could not be made or written; 1 when --user-folder's folder cannot be made or entered.
 int RunWindowEntry(const WindowEntry& entry, int argc, char** argv);

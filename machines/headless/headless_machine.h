@@ -14,7 +14,7 @@
 #include "pc/machine.h"
 
 struct HeadlessOptions {
-    std::vector<ScriptItem> keys;
+    KeyScript keys;
     uint64_t clockStartUs = 12ull * 3600 * 1000000;  // 12:00:00.00
     uint64_t clockStepUs = 1000;                     // added by every clock reading
     bool graphics = true;                            // false: no graphics mode can open

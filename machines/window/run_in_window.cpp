@@ -64,12 +64,8 @@ int NoWindow(const char* programName, const std::string& reason) {
 // The window was closed: the program ends where it is, and nothing it has not written yet is
 // saved; a save already under way is finished first. Nothing is torn down: the program's
 // thread is still running (and SDL's teardown racing it could end the process through Xlib's
-// exit(1)); the system closes the window with the process. A recording gets the looks at the
-// keyboard up to here, and nothing after them.
-[[noreturn]] void EndAtOnce(KeyRecorder* recorder) {
-    if (recorder) recorder->EndAtOnce("the window was closed here");
-    EndProcessAtOnce(kClosedStatus);
-}
+// exit(1)); the system closes the window with the process.
+[[noreturn]] void EndAtOnce() { EndProcessAtOnce(kClosedStatus, "the window was closed"); }
 
 KeyModifiers ModifiersOf(uint16_t mod) {
     return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_LALT) != 0,
@@ -149,7 +145,7 @@ class EventPump {
 
 }  // namespace
 
-int RunInWindow(const char* programName, const ProgramRun& run, const WindowOptions& options) {
+int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions options) {
     // Before SDL starts a thread; the stop signals then never reach SDL's own handlers.
     TakeProcessSignals();
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -165,9 +161,12 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 
+    if (options.beforeProgram)
+        if (std::optional<int> status = options.beforeProgram()) return *status;
     const Uint32 programEndedEvent = SDL_RegisterEvents(1);
     std::optional<KeyScriptPlayer> replay;
-    if (options.replay) replay.emplace(*options.replay);
+    if (options.replay) replay.emplace(std::move(*options.replay));
+    options.replay.reset();
     WindowMachine machine(options.recorder, std::move(replay));
     std::atomic<bool> ended{false};
     int status = 0;
@@ -195,7 +194,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
-                if (!events.Take(event)) EndAtOnce(options.recorder);
+                if (!events.Take(event)) EndAtOnce();
             } while (SDL_PollEvent(&event));
             events.Deliver();
         }

@@ -56,10 +56,14 @@ e2e_keys ctrl+Pause
 kill -CONT "$E2E_PID"
 e2e_wait_exit 5
 e2e_expect "recorded game: status after Ctrl+Break" 255 "$E2E_STATUS"
+e2e_expect "the recording's first line: its format and the program" \
+    "# key recording, format 1, by kormivex " "$(head -n 1 "$keys" | cut -c 1-39)"
 e2e_expect "the recording's header names the game" "# kormivex, recorded" \
-    "$(head -c 20 "$keys")"
+    "$(sed -n 2p "$keys" | head -c 20)"
+# The bytes the game reads: up to the last key, not the line end after it.
 e2e_expect "the recording's header holds the settings in hex" \
-    "# kormivex.cfg: $(od -An -v -tx1 "$settings" | tr -d ' \n')" "$(sed -n 2p "$keys")"
+    "# kormivex.cfg: $(head -c -2 "$settings" | od -An -v -tx1 | tr -d ' \n')" \
+    "$(sed -n 3p "$keys")"
 
 # --- kxsim replays it in a fresh folder with the same settings. ---
 replay=$E2E_TMP/replay
@@ -135,4 +139,101 @@ e2e_expect "closed while recording: status" 255 "$E2E_STATUS"
 e2e_expect "closed while recording: the end" "# the window was closed here" "$(tail -n 1 "$keys")"
 e2e_expect "closed while recording: the keys before it" "'7'|enter" \
     "$(grep -v '^#' "$keys" | paste -sd '|')"
+
+# --- A stop signal ends a recording as closing the window does. ---
+e2e_start "$folder" "$kormivex" --record "$keys"
+e2e_wait_window kormivex
+e2e_wait_players_question
+e2e_keys 7 Return
+sleep 0.3
+kill -TERM "$E2E_PID"
+e2e_wait_exit 5
+e2e_expect "SIGTERM while recording: status" 255 "$E2E_STATUS"
+e2e_expect "SIGTERM while recording: the end" "# SIGTERM came here" "$(tail -n 1 "$keys")"
+e2e_expect "SIGTERM while recording: the keys before it" "'7'|enter" \
+    "$(grep -v '^#' "$keys" | paste -sd '|')"
+
+# --- Recordings that cannot be replayed are refused before any window. ---
+cd "$folder" || e2e_abort "no folder"
+head -c -1 "$keys" >cut.keys
+sed '1s/format 1/format 7/' "$keys" >newer.keys
+declare -A reason=(
+    [cut]="the recording is cut: its last line has no line end"
+    [newer]="a recording of format 7, which this version cannot replay (it replays format 1)")
+for bad in cut newer; do
+    "$kormivex" --replay $bad.keys >/dev/null 2>err.txt
+    e2e_expect "--replay $bad.keys: status" 2 $?
+    e2e_expect "--replay $bad.keys: the reason" \
+        "kormivex: cannot replay $bad.keys: ${reason[$bad]}; this is kormivex" \
+        "$(sed 's/ [^ ]*$//' err.txt)"
+    "$kxsim" --keys $bad.keys kormivex >/dev/null 2>err.txt
+    e2e_expect "kxsim --keys $bad.keys: status" 2 $?
+    e2e_expect "kxsim --keys $bad.keys: the reason" \
+        "kxsim: cannot replay $bad.keys: ${reason[$bad]}; this is kxsim" \
+        "$(sed 's/ [^ ]*$//' err.txt)"
+done
+
+# --- A recording that would be the settings file, by any name, is refused before any window;
+# with no display, an existing recording stays as it was. ---
+cp "$settings" kormivex.cfg
+ln -f kormivex.cfg hard.cfg
+ln -sf kormivex.cfg soft.cfg
+for name in kormivex.cfg ./kormivex.cfg hard.cfg soft.cfg; do
+    timeout 10 "$kormivex" --record "$name" </dev/null >/dev/null 2>err.txt
+    e2e_expect "--record $name: status" 2 $?
+    e2e_expect "--record $name: the message" \
+        "kormivex: the recording $name would replace the settings file kormivex.cfg" \
+        "$(cat err.txt)"
+    e2e_expect "--record $name: the settings are kept" yes \
+        "$(cmp -s kormivex.cfg "$settings" && echo yes || echo no)"
+done
+cp "$keys" kept.keys
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$kormivex" --record kept.keys \
+    </dev/null >/dev/null 2>&1
+e2e_expect "no display: status" 1 $?
+e2e_expect "no display: the recording is untouched" yes \
+    "$(cmp -s kept.keys "$keys" && echo yes || echo no)"
+
+rm -f new.keys
+XDG_CONFIG_HOME=/dev/null/config timeout 10 "$kormivex" --user-folder --record new.keys \
+    </dev/null >/dev/null 2>&1
+e2e_expect "no per-user folder: status" 1 $?
+e2e_expect "no per-user folder: no recording made" no "$([ -e new.keys ] && echo yes || echo no)"
+
+# --- A recording that cannot be written is told once, the program plays on, status 2, whether
+# the program ends (here by Ctrl+Break) or is ended at once. ---
+e2e_start "$folder" "$kormivex" --record /dev/full
+e2e_wait_window kormivex
+e2e_wait_players_question
+e2e_keys 7 Return ctrl+Pause
+e2e_wait_exit 5
+e2e_expect "--record /dev/full, the program ended: status" 2 "$E2E_STATUS"
+e2e_expect "--record /dev/full: told once, with the file and the reason" \
+    "kormivex: cannot write the recording /dev/full: No space left on device" \
+    "$(cat "$E2E_TMP/program-err.log")"
+SDL_VIDEODRIVER=offscreen "$kormivex" --record /dev/full </dev/null >/dev/null 2>err.txt &
+pid=$!
+sleep 1
+kill -TERM $pid
+wait $pid
+e2e_expect "--record /dev/full, ended by SIGTERM: status" 2 $?
+
+# --- A settings file of gigabytes: the window opens at once, the recording replays. ---
+printf 'vga\r\n%s' "$(head -c 40 /dev/zero | tr '\0' '-')" >kormivex.cfg
+truncate -s 3G kormivex.cfg
+SDL_VIDEODRIVER=offscreen "$kormivex" --record big.keys </dev/null >/dev/null 2>err.txt &
+pid=$!
+sleep 1.5
+kill -TERM $pid
+wait $pid
+e2e_expect "a 3 GiB kormivex.cfg: status" 255 $?
+rm -f kormivex.cfg
+e2e_expect "a 3 GiB kormivex.cfg: the recording is small" yes \
+    "$([ "$(stat -c %s big.keys)" -le 4096 ] && echo yes || echo no)"
+e2e_expect "a 3 GiB kormivex.cfg: the recording ends as a stop signal ends it" \
+    "# SIGTERM came here" "$(tail -n 1 big.keys)"
+mkdir big && sed -n 's/^# kormivex.cfg: //p' big.keys | xxd -r -p >big/kormivex.cfg
+(cd big && "$kxsim" --keys ../big.keys kormivex) >/dev/null 2>err.txt
+e2e_expect "a 3 GiB kormivex.cfg: kxsim replays its recording (status: the script ran out)" \
+    124 $?
 e2e_finish

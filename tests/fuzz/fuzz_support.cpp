@@ -12,8 +12,6 @@ namespace fuzz {
 
 namespace {
 
-ScriptItem Key(uint8_t ch, uint8_t scan) { return {ScriptItem::Kind::Key, {ch, scan}, 0}; }
-
 std::string ownDirectory;
 
 void RemoveOwnDirectory() {
@@ -37,29 +35,29 @@ const std::string& OwnDirectory() {
 
 }  // namespace
 
-std::vector<ScriptItem> DecodeKeys(const uint8_t* data, size_t size) {
-    std::vector<ScriptItem> items;
-    for (size_t i = 0; i < size; ++i) {
+KeyScript DecodeKeys(const uint8_t* data, size_t size, size_t maxCodes) {
+    KeyScript script;
+    for (size_t i = 0, codes = 0; i < size && codes < maxCodes; ++i, ++codes) {
         const uint8_t code = data[i];
         const bool hasNext = i + 1 < size;
         switch (code) {
             case 0x00:
-                if (hasNext) items.push_back(Key(0, data[++i]));
+                if (hasNext) script.AddKey({0, data[++i]});
                 break;
             case 0xFD:
-                items.push_back({ScriptItem::Kind::Break, {}, 0});
+                script.AddBreak();
                 break;
             case 0xFE:
-                if (hasNext) items.push_back({ScriptItem::Kind::Wait, {}, data[++i] + 1u});
+                if (hasNext) script.AddWait(data[++i] + 1u);
                 break;
             case 0xFF:
-                if (hasNext) items.push_back(Key(data[++i], 0));
+                if (hasNext) script.AddKey({data[++i], 0});
                 break;
             default:
-                items.push_back(Key(code, 0));
+                script.AddKey({code, 0});
         }
     }
-    return items;
+    return script;
 }
 
 InOwnDirectory::InOwnDirectory() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {

@@ -21,8 +21,8 @@ inline constexpr uint32_t kMaxWait = 256;
 //   0xFE n     n + 1 looks at the keyboard that find no key
 //   0xFF c     the key that types character c (for the codes 0xFD..0xFF)
 //   any other  the key that types that character code
-// A code whose second byte is missing is dropped.
-std::vector<ScriptItem> DecodeKeys(const uint8_t* data, size_t size);
+// A code whose second byte is missing is dropped; codes after the first `maxCodes` too.
+KeyScript DecodeKeys(const uint8_t* data, size_t size, size_t maxCodes = SIZE_MAX);
 
 // Makes the fuzz target's own directory (fresh, under /dev/shm or else the temporary
 // directory; removed with all it holds when the process exits) the current directory for

@@ -123,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     HeadlessOptions options;
-    options.keys = fuzz::DecodeKeys(data + at, size - at);
-    if (options.keys.size() > kMaxItems) options.keys.resize(kMaxItems);
+    options.keys = fuzz::DecodeKeys(data + at, size - at, kMaxItems);
     options.graphics = graphics;
     options.clockStepUs = kClockStepsUs[flags >> 4 & 3];
     options.clockStartUs = kClockStartsUs[flags >> 6 & 3];

@@ -23,14 +23,19 @@ here=$INSTALL_TMP/here
 mkdir -p "$home" "$here"
 folder=$home/.config/kormivex
 
-# run_without_display COMMAND...: the installed program, from $here, in the fresh HOME, with no
-# display: the start makes the folder, then finds no window to open (status 1).
-run_without_display() {
+# run_in_home DRIVER COMMAND...: the installed program, from $here, in the fresh HOME, with no
+# display, and the SDL video driver DRIVER ("" for none); its status.
+run_in_home() {
+    local driver=$1
+    shift
     (cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_CONFIG_HOME \
-        HOME="$home" XDG_RUNTIME_DIR="$INSTALL_TMP" PATH="$prefix/bin:$PATH" "$@" \
-        </dev/null >"$INSTALL_TMP/out.txt" 2>"$INSTALL_TMP/err.txt")
+        ${driver:+SDL_VIDEODRIVER=$driver} HOME="$home" XDG_RUNTIME_DIR="$INSTALL_TMP" \
+        PATH="$prefix/bin:$PATH" "$@" </dev/null >"$INSTALL_TMP/out.txt" 2>"$INSTALL_TMP/err.txt")
     echo $?
 }
+# run_without_display COMMAND...: the start makes the folder, then finds no window to open
+# (status 1).
+run_without_display() { run_in_home "" "$@"; }
 
 check "terminal start: status with no display" 1 "$(run_without_display kormivex)"
 check "terminal start: nothing under HOME" "" "$(ls -A "$home")"
@@ -50,10 +55,15 @@ check "the game from the menu again: status with no display" 1 "$(run_without_di
 check "an existing settings file is never replaced" "$own" "$(bytes_of "$folder/kormivex.cfg")"
 check "only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
 
-# A recording named on the command line goes to the folder the program was started from;
-# its header holds the settings of the folder the program runs in.
+# With no display, a recording is not made at all. With a driver that shows nothing (chosen,
+# so the program runs until SIGTERM ends it), a recording named on the command line goes to
+# the folder the program was started from; its header holds the settings of the folder the
+# program runs in.
 check "the game from the menu, recording: status with no display" 1 \
     "$(run_without_display $game_command --record game.keys)"
+check "no display: no recording" no "$([ -e "$here/game.keys" ] && echo yes || echo no)"
+check "the game from the menu, recording, ended by SIGTERM: status" 255 \
+    "$(run_in_home offscreen timeout --preserve-status 2 $game_command --record game.keys)"
 check "the recording where it was started" yes "$([ -f "$here/game.keys" ] && echo yes || echo no)"
 check "the recording's header: the per-user settings" \
     "# kormivex.cfg: $(od -An -tx1 -v "$folder/kormivex.cfg" | tr -d ' \n')" \
