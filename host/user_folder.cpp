@@ -106,7 +106,8 @@ void EnterUserFolder(const fs::path& folder, const FirstSettings& settings) {
         Fail("cannot write " + (folder / settings.fileName).string(), error);
 }
 
-bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
+bool StartInUserFolder(const char* programName, const FirstSettings& settings,
+                       std::ostream& messages) {
     try {
         const char* home = std::getenv("HOME");
         std::string passwdHome;
@@ -117,7 +118,7 @@ bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
         EnterUserFolder(UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home), settings);
         return true;
     } catch (const UserFolderError& error) {
-        std::cerr << programName << ": " << error.what() << std::endl;
+        messages << programName << ": " << error.what() << std::endl;
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include "data/default_settings.h"
 #include "host/user_folder.h"
@@ -181,7 +182,10 @@ class EnvironmentVariable {
 TEST(StartInUserFolder, GivesANewFolderTheShippedSettings) {
     TempDirGuard dir;
     EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "conf").c_str());
-    ASSERT_TRUE(StartInUserFolder("kormivex", {"kormivex.cfg", ShippedDefaultSettings()}));
+    std::ostringstream messages;
+    ASSERT_TRUE(
+        StartInUserFolder("kormivex", {"kormivex.cfg", ShippedDefaultSettings()}, messages));
+    EXPECT_EQ(messages.str(), "");
     EXPECT_EQ(fs::current_path(), dir.path() / "conf" / "kormivex");
     EXPECT_EQ(ReadFileBytes("kormivex.cfg"), std::string(ShippedDefaultSettings()));
     EXPECT_EQ(ShippedDefaultSettings(), ReadFileBytes(KX_SHIPPED_SETTINGS_FILE));
@@ -191,11 +195,11 @@ TEST(StartInUserFolder, SaysWhyItCannotStartUnderTheProgramsName) {
     TempDirGuard dir;
     WriteFileBytes(dir.path() / "conf", "");
     EnvironmentVariable config("XDG_CONFIG_HOME", (dir.path() / "conf").c_str());
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(StartInUserFolder("kxcfg", {"kormivex.cfg", ShippedDefaultSettings()}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kxcfg: cannot make the folder " + (dir.path() / "conf" / "kormivex").string() +
-                  ": Not a directory\n");
+    std::ostringstream messages;
+    EXPECT_FALSE(StartInUserFolder("kxcfg", {"kormivex.cfg", ShippedDefaultSettings()}, messages));
+    EXPECT_EQ(messages.str(), "kxcfg: cannot make the folder " +
+                                  (dir.path() / "conf" / "kormivex").string() +
+                                  ": Not a directory\n");
     EXPECT_EQ(fs::current_path(), dir.path());
 }
 

@@ -3,5 +3,5 @@
 #include "game/game.h"
 
 int main(int argc, char** argv) {
-    return RunWindowEntry({"kormivex", KormivexMain, true}, argc, argv);
+    return RunWindowEntry({"kormivex", KormivexMain, true, KX_INSTALLED}, argc, argv);
 }

@@ -2,4 +2,6 @@
 #include "editor/editor.h"
 #include "entries/window/window_entry.h"
 
-int main(int argc, char** argv) { return RunWindowEntry({"kxcfg", KxcfgMain, false}, argc, argv); }
+int main(int argc, char** argv) {
+    return RunWindowEntry({"kxcfg", KxcfgMain, false, KX_INSTALLED}, argc, argv);
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "data/default_settings.h"
 #include "dos/regular_file.h"
 #include "entries/window/command_line.h"
+#include "host/output_copy.h"
 #include "host/user_folder.h"
 #include "machines/window/run_in_window.h"
 #include "pc/key_recorder.h"
@@ -91,9 +93,23 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     }
 
     // The settings file is the one of the folder the program runs in.
-    if (line.userFolder &&
-        !StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()}))
-        return kNoFolderStatus;
+    std::error_code noFile;
+    const bool settingsFileHere =
+        std::filesystem::exists(std::filesystem::symlink_status(kSettingsFileName, noFile));
+    if (RunsInUserFolder(line.folder, entry.installed, settingsFileHere)) {
+        // Started from the menu, stderr is seen by nobody: the window shows the failure too.
+        OutputCopy messages(std::cerr);
+        if (!StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()},
+                               messages.Stream())) {
+            options.report = &messages;
+            return RunInWindow(
+                entry.program, [](Machine&) { return kNoFolderStatus; }, options);
+        }
+        if (line.folder == FolderChoice::Default)
+            std::cerr << entry.program << ": no " << kSettingsFileName
+                      << " in the folder it started in; using the one in "
+                      << std::filesystem::current_path().string() << " (--here to stay)\n";
+    }
     const std::optional<std::string> settingsBytes = ReadRegularFileBytes(kSettingsFileName);
     // A missing file gives the pads no keys, as it gives the game none.
     if (entry.padsSteer && settingsBytes) options.padKeys = KeysOf(*settingsBytes);
@@ -105,5 +121,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
         options.recorder = recorder.get();
     }
 
-    return RunInWindow(entry.program, ProgramOnMachine(entry.body), options);
+    OutputCopy standardOutput(std::cout);
+    options.report = &standardOutput;
+    return RunInWindow(entry.program, ProgramOnMachine(entry.body, standardOutput.Stream()),
+                       options);
 }

@@ -139,6 +139,48 @@ class EventPump {
     std::unique_ptr<GamePads> pads_;
 };
 
+// The statuses a player ends a program with: leaving (0), Ctrl+Break or closing (255). The
+// window closes at once on them; any other is an error the player has to be able to read.
+bool EndsUnseen(int status) { return status == 0 || status == kClosedStatus; }
+
+// Keeps the last screen with the report and the status over it until a key is pressed or the
+// window is closed.
+void ShowReportUntilKey(WindowScreen& screen, const Video& video, const char* programName,
+                        const std::string& report, int status, Clock::time_point start) {
+    std::string notice = report;
+    if (!notice.empty() && notice.back() != '\n') notice += '\n';
+    notice += std::string(programName) + " ended with status " + std::to_string(status) +
+              ". Press a key to close the window.";
+    screen.ShowNotice(std::move(notice));
+    // Keys pressed before the notice showed do not close it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    const int intervalMs = static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(screen.RefreshInterval()).count());
+    for (;;) {
+        screen.Show(video, CursorLit(Clock::now() - start));
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, intervalMs)) continue;
+        do {
+            switch (event.type) {
+                case SDL_QUIT:
+                    return;
+                case SDL_KEYDOWN:
+                    if (!event.key.repeat) return;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+                    screen.NeedsRedraw();
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    screen.TexturesLost();
+                    break;
+            }
+        } while (SDL_PollEvent(&event));
+    }
+}
+
 }  // namespace
 
 int RunInWindow(const char* programName, const ProgramRun& run, const WindowOptions& options) {
@@ -201,6 +243,9 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     // The window closed, or a stop signal came, during a save that the program then finished
     // and went on to its own end: the end at once still comes.
     EndAtOnceIfAsked();
+    if (options.report && !EndsUnseen(status))
+        ShowReportUntilKey(*screen, machine.video, programName, options.report->Kept(), status,
+                           start);
 
     if (std::getenv("KX_SDL_STATS")) PrintPresentCosts(std::cerr, screen->Costs());
     return status;

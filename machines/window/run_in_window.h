@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/output_copy.h"
 #include "pc/key_recorder.h"
 #include "pc/key_script.h"
 #include "pc/machine.h"
@@ -21,10 +22,14 @@ struct WindowOptions {
     std::optional<std::vector<ScriptItem>> replay;
     // The keys the game controllers press for each player; without them pads steer nobody.
     std::optional<SteeringKeys> padKeys;
+    // What the program wrote (its run-time error report), if kept: when it ends with a status
+    // but 0 and 255, the window keeps its last screen and shows that report and the status
+    // over its bottom rows until a key is pressed or the window is closed.
+    const OutputCopy* report = nullptr;
 };
 
 // Opens a window titled `programName`, runs `run` on it and gives the program's exit status
-// once the window has shown its last screen. Closing the window (or SIGINT, SIGTERM, SIGHUP) ends
-// the process at once with status 255. With no display to open a window on: a message on stderr and
-// status 1.
+// once the window has shown its last screen (and the report, as WindowOptions::report says).
+// Closing the window (or SIGINT, SIGTERM, SIGHUP) ends the process at once with status 255. With no
+// display to open a window on: a message on stderr and status 1.
 int RunInWindow(const char* programName, const ProgramRun& run, const WindowOptions& options = {});

@@ -5,6 +5,7 @@
 
 #include "machines/window/window_manager.h"
 #include "pc/fonts/fonts.h"
+#include "pc/notice_picture.h"
 
 namespace {
 
@@ -109,6 +110,11 @@ void WindowScreen::ToggleFullscreen() {
     redraw_ = true;
 }
 
+void WindowScreen::ShowNotice(std::string text) {
+    notice_ = std::move(text);
+    reupload_ = true;
+}
+
 void WindowScreen::Upload() {
     if (picture_.width == 0 || picture_.height == 0) return;
     if (!texture_ || textureSize_ != picture_) {
@@ -185,6 +191,7 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     if (!fresh && !redraw_ && !reupload_) return false;
     if (fresh || reupload_) {
         picture_ = copy_.Draw(font_, pixels_);
+        if (!notice_.empty()) DrawNotice(notice_, font_, picture_, pixels_);
         Upload();
         reupload_ = false;
         const PixelSize shown = MonitorSize(picture_);

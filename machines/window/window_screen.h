@@ -44,6 +44,9 @@ class WindowScreen {
     // is moved and sized to cover its display, and put back.
     void ToggleFullscreen();
 
+    // From now on `text` is drawn over the bottom rows of what is shown (DrawNotice).
+    void ShowNotice(std::string text);
+
     // How long the display takes to show one frame.
     std::chrono::microseconds RefreshInterval() const;
 
@@ -78,6 +81,7 @@ class WindowScreen {
     ScreenCopy copy_;  // of the video memory, last taken
     const TextFont& font_;
 
+    std::string notice_;            // drawn over the picture, if not empty
     PixelSize picture_;             // the pixels of what is shown
     std::vector<uint32_t> pixels_;  // picture_ as 0x00RRGGBB
     PixelSize shownSize_;           // picture_ as the monitor showed it
