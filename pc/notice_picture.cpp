@@ -50,8 +50,7 @@ void DrawNotice(std::string_view text, const TextFont& font, PixelSize picture,
         const int y = top + static_cast<int>(i) * kGlyphHeight;
         for (size_t column = 0; column < lines[i].size(); ++column)
             DrawGlyph(font, static_cast<uint8_t>(lines[i][column]), kNoticeText, kNoticeBackground,
-                      pixels.subspan(static_cast<size_t>(y) * picture.width +
-                                     column * kGlyphWidth),
+                      pixels.subspan(static_cast<size_t>(y) * picture.width + column * kGlyphWidth),
                       picture.width);
     }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts from the desktop menu's command line (each installed entry's Exec) in a fresh HOME:
 # the first makes ~/.config/kormivex/kormivex.cfg with the shipped bytes, the game and the
-# editor share it, and an existing file there is never replaced; a start from a terminal
-# makes nothing there. Then, in a window under Xvfb, the editor started from the menu saves
+# editor share it, and an existing file there is never replaced. From a terminal, a folder
+# with a kormivex.cfg is used as it is, --here keeps to the folder, and a folder without one
+# gives way to the per-user folder, with a line on stderr. Then, in a window under Xvfb, the editor started from the menu saves
 # its settings into that folder, not into the folder it was started from.
 #
 #   menu_start.sh BUILD APP_ID EDITOR_ID
@@ -32,8 +33,15 @@ run_without_display() {
     echo $?
 }
 
-check "terminal start: status with no display" 1 "$(run_without_display kormivex)"
-check "terminal start: nothing under HOME" "" "$(ls -A "$home")"
+cp "$shipped" "$here/kormivex.cfg"
+check "terminal start where a kormivex.cfg is: status with no display" 1 \
+    "$(run_without_display kormivex)"
+check "terminal start where a kormivex.cfg is: nothing under HOME" "" "$(ls -A "$home")"
+check "terminal start where a kormivex.cfg is: only the window was missing" \
+    "kormivex: cannot open a window:" "$(grep -o '^kormivex: cannot open a window:' "$INSTALL_TMP/err.txt")"
+rm "$here/kormivex.cfg"
+check "terminal start with --here: status with no display" 1 "$(run_without_display kormivex --here)"
+check "terminal start with --here: nothing under HOME" "" "$(ls -A "$home")"
 
 check "the game from the menu: status with no display" 1 "$(run_without_display $game_command)"
 check "the game from the menu: only the window was missing" \
@@ -60,6 +68,18 @@ check "the recording's header: the per-user settings" \
     "$(grep '^# kormivex.cfg: ' "$here/game.keys" 2>&1)"
 check "still only the settings file in the folder" kormivex.cfg "$(ls -A "$folder")"
 rm -f "$here/game.keys"
+
+# From a terminal, in a folder with no kormivex.cfg, and in a fresh HOME: the per-user folder.
+rm -rf "$home"
+mkdir "$home"
+check "terminal start where no kormivex.cfg is: status with no display" 1 \
+    "$(run_without_display kormivex)"
+check "terminal start where no kormivex.cfg is: which folder, on stderr" \
+    "kormivex: no kormivex.cfg in the folder it started in; using the one in $folder (--here to stay)" \
+    "$(grep -v '^kormivex: cannot open a window:' "$INSTALL_TMP/err.txt")"
+check "terminal start where no kormivex.cfg is: the per-user folder made with the shipped settings" \
+    "$(bytes_of "$shipped")" "$(bytes_of "$folder/kormivex.cfg" 2>&1)"
+check "terminal start where no kormivex.cfg is: nothing in the folder started from" "" "$(ls -A "$here")"
 
 # The window needs Xvfb, whose absence skips the test: a failure so far is reported first.
 [ "$INSTALL_FAILURES" -eq 0 ] || { finish; exit; }
