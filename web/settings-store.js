@@ -52,10 +52,8 @@ window.kxSettingsStore = (() => {
     return transact("readwrite", (store) => store.put(record, path));
   }
 
-  // The file's bytes; the shipped default, stored first, when there is none yet.
-  async function read() {
-    const record = await transact("readonly", (store) => store.get(path));
-    if (record) return new Uint8Array(record.contents);
+  // Stores the shipped default in place of the file, and gives its bytes.
+  async function restore() {
     const response = await fetch("kormivex.cfg");
     if (!response.ok) throw new Error("the default settings file is missing from the site");
     const bytes = new Uint8Array(await response.arrayBuffer());
@@ -63,5 +61,11 @@ window.kxSettingsStore = (() => {
     return bytes;
   }
 
-  return { folder, read, write };
+  // The file's bytes; the shipped default, stored first, when there is none yet.
+  async function read() {
+    const record = await transact("readonly", (store) => store.get(path));
+    return record ? new Uint8Array(record.contents) : restore();
+  }
+
+  return { folder, read, write, restore };
 })();
