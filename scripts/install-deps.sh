@@ -19,7 +19,7 @@ dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
   pkg-config clang-format git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
   lintian desktop-file-utils appstream man-db
 )

@@ -23,10 +23,9 @@ std::string SettingsFileFault(std::span<const uint8_t> bytes) {
     SettingsDecoder decoder;
     decoder.Feed(bytes);
     const std::string written = EncodeSettings(decoder.Finish());
-    const auto [fileAt, writtenAt] = std::mismatch(bytes.begin(), bytes.end(), written.begin(),
-                                                   written.end(), [](uint8_t a, char b) {
-                                                       return a == static_cast<uint8_t>(b);
-                                                   });
+    const auto [fileAt, writtenAt] =
+        std::mismatch(bytes.begin(), bytes.end(), written.begin(), written.end(),
+                      [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
     const size_t at = static_cast<size_t>(fileAt - bytes.begin());
     if (fileAt == bytes.end() && writtenAt == written.end()) return "";
     if (fileAt == bytes.end())

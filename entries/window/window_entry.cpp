@@ -68,6 +68,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     WindowOptions options;
     options.fullscreen = line.fullscreen;
     options.integerScaling = line.integerScaling;
+    options.windowClass = entry.windowClass;
+    options.icon = entry.icon;
 
     // The recording and the replay are named from the folder the program was started in.
     if (!line.replayPath.empty()) {

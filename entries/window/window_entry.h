@@ -6,6 +6,7 @@
 // standard output) when it ends with an error.
 
 #include "dos/program.h"
+#include "machines/window/run_in_window.h"
 
 struct WindowEntry {
     const char* program;
@@ -14,6 +15,9 @@ struct WindowEntry {
     bool padsSteer;
     // Whether this is the installed program rather than the build tree's (RunsInUserFolder).
     bool installed;
+    // The window's class, the desktop entry's StartupWMClass, and its icon.
+    const char* windowClass;
+    const WindowIcon* icon;
 };
 
 // The program's exit status; 0 after --help; 2, before any window opens, for a command line it

@@ -186,6 +186,11 @@ void ShowReportUntilKey(WindowScreen& screen, const Video& video, const char* pr
 int RunInWindow(const char* programName, const ProgramRun& run, const WindowOptions& options) {
     // Before SDL starts a thread; the stop signals then never reach SDL's own handlers.
     TakeProcessSignals();
+    // SDL takes the window's class from these when its video starts (a user's own is kept).
+    if (options.windowClass) {
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass, 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.windowClass, 0);
+    }
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     SdlVideoSession session;
     if (!session.open()) return NoWindow(programName, SDL_GetError());
@@ -196,6 +201,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     std::unique_ptr<WindowScreen> screen = WindowScreen::Open(
         programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp, error);
     if (!screen) return NoWindow(programName, error);
+    if (options.icon) screen->SetIcon(*options.icon);
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 

@@ -2,6 +2,8 @@
 // Runs a DOS program in a window of its own: the window is its screen and keyboard. The only
 // way into the SDL machine; it shows nothing of SDL.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,7 +13,11 @@
 #include "pc/machine.h"
 #include "pc/pad_steering.h"
 
-// How the window shows and runs the program; chosen on the command line.
+// A window's icon: 16 x 16 colour numbers of the PC's standard colours, row by row.
+inline constexpr int kWindowIconSize = 16;
+using WindowIcon = std::array<uint8_t, kWindowIconSize * kWindowIconSize>;
+
+// How the window shows and runs the program; chosen on the command line and by the entry.
 struct WindowOptions {
     bool fullscreen = false;      // start in full screen (Alt+Enter still switches)
     bool integerScaling = false;  // whole-factor scaling only, black around
@@ -26,6 +32,10 @@ struct WindowOptions {
     // but 0 and 255, the window keeps its last screen and shows that report and the status
     // over its bottom rows until a key is pressed or the window is closed.
     const OutputCopy* report = nullptr;
+    // The window's class (X11's WM_CLASS, Wayland's app id), which docks match to the desktop
+    // entry's StartupWMClass; and its icon. Without them, SDL's own.
+    const char* windowClass = nullptr;
+    const WindowIcon* icon = nullptr;
 };
 
 // Opens a window titled `programName`, runs `run` on it and gives the program's exit status

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ class WindowScreen {
     // Full screen and back. With no window manager to carry the request out, the window itself
     // is moved and sized to cover its display, and put back.
     void ToggleFullscreen();
+
+    // Gives the window `icon` (16 x 16 standard colour numbers), each pixel repeated 4 times
+    // each way, as the installed 64 x 64 icon shows it.
+    void SetIcon(std::span<const uint8_t> icon);
 
     // From now on `text` is drawn over the bottom rows of what is shown (DrawNotice).
     void ShowNotice(std::string text);

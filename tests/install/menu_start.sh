@@ -93,6 +93,18 @@ mkdir "$home"
 e2e_start_display
 e2e_start "$here" env -u XDG_CONFIG_HOME HOME="$home" PATH="$prefix/bin:$PATH" $editor_command
 e2e_wait_window kxcfg
+# The window's class is its desktop entry's StartupWMClass, and its icon the installed one.
+check "the editor's window: its class" \
+    "WM_CLASS = \"$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$editor.desktop")\", \"$editor\"" \
+    "$(xprop -id "$E2E_WINDOW" -notype WM_CLASS)"
+window_icon=$(xprop -id "$E2E_WINDOW" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+    tr ',' '\n' | awk 'NR > 2 { printf "%06x\n", $1 % 16777216 }')
+installed_icon=$(convert "$prefix/share/icons/hicolor/64x64/apps/$editor.png" -depth 8 txt:- |
+    awk 'NR > 1 { print tolower(substr($3, 2, 6)) }')
+check "the editor's window: its icon, 64 x 64" "64, 64" \
+    "$(xprop -id "$E2E_WINDOW" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | cut -d, -f1,2)"
+check "the editor's window: its icon's pixels are the installed icon's" yes \
+    "$([ -n "$installed_icon" ] && [ "$window_icon" = "$installed_icon" ] && echo yes || echo no)"
 e2e_keys 5 Return 3 Return 0 Return
 e2e_wait_exit 20
 check "the editor in its window: exit status" 0 "$E2E_STATUS"
