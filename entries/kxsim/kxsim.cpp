@@ -2,9 +2,10 @@
 // keyboard read from a key script, a virtual clock and the screens recorded.
 //
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
-//         [--snapshots DIR] [--no-graphics] PROGRAM
+//         [--snapshots DIR] [--last-screen FILE] [--no-graphics] PROGRAM
 //   kxsim --help
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,10 @@
 #include "host/end_at_once.h"
 #include "host/process_signals.h"
 #include "machines/headless/headless_machine.h"
+#include "machines/headless/png_writer.h"
+#include "pc/fonts/fonts.h"
 #include "pc/key_script_file.h"
+#include "pc/screen_picture.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ constexpr int kUsageStatus = 2;
 
 constexpr const char* kUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
-    "             [--snapshots DIR] [--no-graphics] PROGRAM\n"
+    "             [--snapshots DIR] [--last-screen FILE] [--no-graphics] PROGRAM\n"
     "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
@@ -47,6 +51,24 @@ const ProgramEntry* FindProgram(std::string_view name) {
     for (const ProgramEntry& entry : kPrograms)
         if (entry.name == name) return &entry;
     return nullptr;
+}
+
+// The screen as it stands: the graphics screen, or the text screen as the monitor showed it
+// (the VGA's font, no cursor), its pixels the numbers of the standard colours.
+Framebuffer ScreenPicture(const Video& video) {
+    std::unique_lock lock = video.Lock();
+    if (video.graphicsShown) return video.graphics;
+    std::vector<uint32_t> pixels(static_cast<size_t>(kTextPicture.width) * kTextPicture.height);
+    DrawTextScreen(video.text, false, fonts::Vga8x16(), pixels);
+    lock.unlock();
+    Framebuffer picture{kTextPicture.width, kTextPicture.height, 15, {}, {}};
+    std::copy(kStandardColors.begin(), kStandardColors.end(), picture.palette.begin());
+    picture.pixels.reserve(pixels.size());
+    for (uint32_t color : pixels)
+        picture.pixels.push_back(
+            static_cast<uint8_t>(std::find(kStandardColors.begin(), kStandardColors.end(), color) -
+                                 kStandardColors.begin()));
+    return picture;
 }
 
 // A bad command line: the message and the usage.
@@ -95,7 +117,7 @@ std::string ReadKeyScript(const std::string& path) {
 int main(int argc, char** argv) {
     TakeProcessSignals();
     HeadlessOptions options;
-    std::optional<std::string> keysPath, screensPath, snapshotDir;
+    std::optional<std::string> keysPath, screensPath, snapshotDir, lastScreenPath;
     std::string program;
     bool clockGiven = false, stepGiven = false;
 
@@ -138,6 +160,8 @@ int main(int argc, char** argv) {
             options.clockStepUs = *step;
         } else if (arg == "--snapshots") {
             path(snapshotDir);
+        } else if (arg == "--last-screen") {
+            path(lastScreenPath);
         } else if (arg == "--no-graphics") {
             once(!options.graphics);
             options.graphics = false;
@@ -191,6 +215,13 @@ int main(int argc, char** argv) {
         }
     }
     if (machine.SnapshotFailed()) status = kUsageStatus;
+    if (lastScreenPath) {
+        if (int error = WriteIndexedPng(*lastScreenPath, ScreenPicture(machine.video))) {
+            std::cerr << "kxsim: cannot write the last screen " << *lastScreenPath << ": "
+                      << std::strerror(error) << "\n";
+            status = kUsageStatus;
+        }
+    }
     // A stop signal that came during a save, which the run then finished first, ends it.
     EndAtOnceIfAsked();
     return status;

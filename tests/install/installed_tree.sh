@@ -15,6 +15,7 @@ prefix=$root/usr/local
 
 expected=$(
     printf '%s\n' bin/kormivex bin/kxcfg bin/kxsim share/kormivex/kormivex.cfg \
+        share/kormivex/screenshots/round.png share/kormivex/screenshots/editor.png \
         "share/applications/$app.desktop" "share/applications/$editor.desktop" \
         "share/metainfo/$app.metainfo.xml" share/man/man6/kormivex.6.gz \
         share/man/man6/kxcfg.6.gz share/man/man6/kxsim.6.gz share/doc/kormivex/copyright \
@@ -55,6 +56,21 @@ check_runs "appstreamcli validate --no-net" \
     appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
 check "the metadata's release is the version" "<release version=\"$version\"" \
     "$(grep -o "<release version=\"[^\"]*\"" "$prefix/share/metainfo/$app.metainfo.xml")"
+
+metainfo=$prefix/share/metainfo/$app.metainfo.xml
+check "the metadata names the project's home" 1 "$(grep -c '<url type="homepage">https://' "$metainfo")"
+# Each screenshot the metadata names is one the build made, of the size it says.
+for shot in round:640x480 editor:640x400; do
+    name=${shot%:*} size=${shot#*:}
+    check "the metadata's screenshot $name.png, $size" 1 \
+        "$(grep -c "<image type=\"source\" width=\"${size%x*}\" height=\"${size#*x}\">https://.*/$name.png</image>" "$metainfo")"
+    check "the installed screenshot $name.png" "PNG $size" \
+        "$(identify -format '%m %wx%h' "$prefix/share/kormivex/screenshots/$name.png" 2>&1)"
+done
+check "the round's screenshot shows the four players' colours" 4 "$(
+    convert "$prefix/share/kormivex/screenshots/round.png" -format %c histogram:info: |
+        grep -ciE '#(00AA00|00AAAA|AA0000|AA00AA)'
+)"
 
 for page in kormivex kxcfg kxsim; do
     file=$prefix/share/man/man6/$page.6.gz
