@@ -15,15 +15,17 @@ const lib = require("./lib.js");
 const shipped = fs.readFileSync(path.join(__dirname, "../../data/kormivex.cfg"));
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-settings-"));
 
-// Answers the next dialog with `accept`, and gives its message.
+// Answers the next dialog with `accept`, and gives its message; fails when none comes.
 function answerNextDialog(page, accept) {
-  return new Promise((resolve) =>
+  return new Promise((resolve, reject) => {
+    const none = setTimeout(() => reject(new Error("the page asked nothing")), lib.patience);
     page.once("dialog", async (dialog) => {
+      clearTimeout(none);
       const message = dialog.message();
       await (accept ? dialog.accept() : dialog.dismiss());
       resolve(message);
-    }),
-  );
+    });
+  });
 }
 
 async function startPage(browser, server) {
@@ -49,8 +51,8 @@ test("the page: a file kxcfg would not write asks first, saying what is wrong", 
     const random = Buffer.from(Array.from({ length: 2000 }, (_, i) => (i * 7919 + 13) % 251));
     const asked = answerNextDialog(page, false);
     const declined = await upload(page, "noise.bin", random);
-    assert.match(await asked, /^noise\.bin is not a settings file as kxcfg writes one: it .+\. .*Replace the settings with it all the same\?$/);
     assert.match(declined, /^noise\.bin .+\. The settings are unchanged\.$/);
+    assert.match(await asked, /^noise\.bin is not a settings file as kxcfg writes one: it .+\. .*Replace the settings with it all the same\?$/);
     assert.deepEqual(Buffer.from(await lib.downloadedSettings(page)), shipped);
 
     const cut = shipped.subarray(0, 14);
