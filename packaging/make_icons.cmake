@@ -15,16 +15,9 @@ if(NOT CONVERT)
                       "(apt-get install imagemagick, or run scripts/install-deps.sh)")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/draw_round.cmake)
 set(run ${OUT}/round-${NAME})
-file(REMOVE_RECURSE ${run})
-file(MAKE_DIRECTORY ${run})
-file(COPY ${SETTINGS} DESTINATION ${run})
-# The break key ends the game: status 255, with the round's picture left as final.png.
-execute_process(COMMAND ${KXSIM} --keys ${KEYS} --snapshots . kormivex
-                WORKING_DIRECTORY ${run} RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 255 OR NOT EXISTS ${run}/final.png)
-  message(FATAL_ERROR "kxsim did not draw the icon's round (status ${status})")
-endif()
+kx_draw_round(${run} "the icon's round")
 
 # The drawn pixels as colour numbers, beside the copy's.
 set(kStandardColors 000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa

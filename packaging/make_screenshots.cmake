@@ -6,16 +6,9 @@
 #
 # Writes OUT/round.png and OUT/editor.png.
 
+include(${CMAKE_CURRENT_LIST_DIR}/draw_round.cmake)
 set(run ${OUT}/run)
-file(REMOVE_RECURSE ${run})
-file(MAKE_DIRECTORY ${run})
-file(COPY ${SETTINGS} DESTINATION ${run})
-
-execute_process(COMMAND ${KXSIM} --keys ${KEYS} --snapshots . kormivex
-                WORKING_DIRECTORY ${run} RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 255 OR NOT EXISTS ${run}/final.png)
-  message(FATAL_ERROR "kxsim did not draw the screenshot's round (status ${status})")
-endif()
+kx_draw_round(${run} "the screenshot's round")
 file(COPY_FILE ${run}/final.png ${OUT}/round.png)
 
 # No keys: the editor shows its menu and waits; the script is spent there (status 124).
