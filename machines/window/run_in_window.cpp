@@ -249,9 +249,12 @@ int RunInWindow(const char* programName, const ProgramRun& run, const WindowOpti
     // The window closed, or a stop signal came, during a save that the program then finished
     // and went on to its own end: the end at once still comes.
     EndAtOnceIfAsked();
-    if (options.report && !EndsUnseen(status))
+    if (options.report && !EndsUnseen(status)) {
+        // A stop signal while the report shows ends the process with the program's status.
+        ProgramEndedWith(status);
         ShowReportUntilKey(*screen, machine.video, programName, options.report->Kept(), status,
                            start);
+    }
 
     if (std::getenv("KX_SDL_STATS")) PrintPresentCosts(std::cerr, screen->Costs());
     return status;

@@ -32,18 +32,23 @@ notice_shown() {
 }
 
 # kormivex: a typo at the question for the number of players is run-time error 106.
-folder=$E2E_TMP/game
-mkdir "$folder"
-cp "$settings" "$folder/kormivex.cfg"
-e2e_start "$folder" "$kormivex"
-e2e_wait_window kormivex
-e2e_wait_players_question
-e2e_keys x Return
 question_kept() {
     notice_shown 2
     e2e_expect_at_least "the question still on row 4" 500 "$(on_row AAAAAA 4)"
 }
-e2e_until 5 "$shot" question_kept
+game=0
+start_typo() {
+    game=$((game + 1))
+    folder=$E2E_TMP/game-$game
+    mkdir "$folder"
+    cp "$settings" "$folder/kormivex.cfg"
+    e2e_start "$folder" "$kormivex"
+    e2e_wait_window kormivex
+    e2e_wait_players_question
+    e2e_keys x Return
+    e2e_until 5 "$shot" question_kept
+}
+start_typo
 sleep 1
 e2e_expect "with the notice shown, the window waits for a key" running "$(still_running)"
 e2e_keys space
@@ -51,6 +56,12 @@ e2e_wait_exit 5
 e2e_expect "after a key: the program's status" 106 "$E2E_STATUS"
 e2e_expect "the report on standard output" yes \
     "$(grep -Eqx 'Runtime error 106 at .+\.' "$E2E_TMP/program-out.log" && echo yes || echo no)"
+
+# A stop signal while the report shows ends it at once, with the program's status all the same.
+start_typo
+kill -TERM "$E2E_PID"
+e2e_wait_exit 5
+e2e_expect "SIGTERM while the report shows: the program's status" 106 "$E2E_STATUS"
 
 # kxcfg from the menu with a per-user folder that cannot be made (a file stands in its way):
 # the reason shows in the window, and on stderr; closing the window ends it with status 1.
