@@ -137,8 +137,9 @@ fuzz: deps
 	@cmake --build "$(FUZZ_BUILD)" -j $(JOBS) --target kx_fuzz_targets
 	@"$(ROOT)tests/fuzz/run-fuzzers.sh" "$(FUZZ_BUILD)" $(FUZZ_SECONDS)
 
-# What make install and make package need built: the programs, the icon, the manual pages,
-# without the tests.
+# What make install and make package need built: the installed programs (which start in the
+# per-user folder where the folder they start in has no kormivex.cfg), the icons, the
+# screenshots, the manual pages, without the tests.
 build-installed:
 	@"$(ROOT)scripts/install-deps.sh" dist
 	@cmake -S "$(ROOT)" -B "$(DIST_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF >/dev/null

@@ -22,6 +22,10 @@ int RunProgram(Machine& machine, std::ostream& standardOutput, ProgramBody body)
     return status;
 }
 
-ProgramRun ProgramOnMachine(ProgramBody body) {
-    return [body](Machine& machine) { return RunProgram(machine, std::cout, body); };
+ProgramRun ProgramOnMachine(ProgramBody body, std::ostream& standardOutput) {
+    return [body, &standardOutput](Machine& machine) {
+        return RunProgram(machine, standardOutput, body);
+    };
 }
+
+ProgramRun ProgramOnMachine(ProgramBody body) { return ProgramOnMachine(body, std::cout); }

@@ -10,5 +10,7 @@ using ProgramBody = void (*)(Dos& dos);
 
 int RunProgram(Machine& machine, std::ostream& standardOutput, ProgramBody body);
 
-// What a machine's runner takes to run `body`: RunProgram with the process's standard output.
+// What a machine's runner takes to run `body`: RunProgram with `standardOutput` (which must
+// outlive the run), the process's own unless told.
+ProgramRun ProgramOnMachine(ProgramBody body, std::ostream& standardOutput);
 ProgramRun ProgramOnMachine(ProgramBody body);

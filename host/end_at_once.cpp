@@ -29,6 +29,12 @@ EndAtOnceNote& Note() {
     return note;
 }
 
+// The program's own status, once it has ended; an end at once then keeps it.
+std::atomic<int>& EndedStatus() {
+    static std::atomic<int> status{kNotAsked};
+    return status;
+}
+
 }  // namespace
 
 void NoteBeforeEndingAtOnce(EndAtOnceNote note) {
@@ -36,10 +42,13 @@ void NoteBeforeEndingAtOnce(EndAtOnceNote note) {
     Note() = std::move(note);
 }
 
+void ProgramEndedWith(int status) { EndedStatus().store(status); }
+
 std::unique_lock<std::mutex> HoldOffEndAtOnce() { return std::unique_lock(EndAtOnceGate()); }
 
 // The gate stays locked: the process is about to end.
 void EndProcessAtOnce(int status, std::string_view why) {
+    if (const int ended = EndedStatus().load(); ended != kNotAsked) status = ended;
     EndAtOnceNote note;
     {
         std::lock_guard lock(NoteMutex());

@@ -22,6 +22,10 @@ void NoteBeforeEndingAtOnce(EndAtOnceNote note);
 // running, and keeps any from starting from then on; pending standard output is written first.
 [[noreturn]] void EndProcessAtOnce(int status, std::string_view why);
 
+// Told once the program's status is known while the process still goes on (the window showing
+// its report): an end at once from then on ends with that status.
+void ProgramEndedWith(int status);
+
 // Called once the program has ended by itself: if an end at once was asked for while a part
 // held it off, and the program reached its own end first, that end comes now, with its
 // status; otherwise this returns.

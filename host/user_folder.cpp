@@ -143,10 +143,11 @@ Expected<fs::path> UserFolderOfThisUser() {
     return UserFolderPath(std::getenv("XDG_CONFIG_HOME"), home);
 }
 
-bool StartInUserFolder(const char* programName, const FirstSettings& settings) {
+bool StartInUserFolder(const char* programName, const FirstSettings& settings,
+                       std::ostream& messages) {
     const Expected<fs::path> folder = UserFolderOfThisUser();
     Expected<void> entered = folder ? EnterUserFolder(*folder, settings) : Failure{folder.error()};
     if (entered) return true;
-    std::cerr << programName << ": " << entered.error() << std::endl;
+    messages << programName << ": " << entered.error() << std::endl;
     return false;
 }

@@ -5,6 +5,7 @@
 // the programs themselves only ever open kormivex.cfg in the current folder.
 
 #include <filesystem>
+#include <iosfwd>
 #include <string_view>
 
 #include "host/expected.h"
@@ -33,5 +34,6 @@ struct FirstSettings {
 Expected<void> EnterUserFolder(const std::filesystem::path& folder, const FirstSettings& settings);
 
 // For the entries: enters the folder of this user's environment. False, after a message on
-// stderr naming `programName`, when that fails.
-bool StartInUserFolder(const char* programName, const FirstSettings& settings);
+// `messages` naming `programName`, when that fails.
+bool StartInUserFolder(const char* programName, const FirstSettings& settings,
+                       std::ostream& messages);

@@ -64,6 +64,16 @@ bool CursorLit(std::chrono::steady_clock::duration elapsed) {
     return frames / 8 % 2 == 0;
 }
 
+void DrawGlyph(const TextFont& font, uint8_t ch, uint32_t fg, uint32_t bg, std::span<uint32_t> out,
+               int stride) {
+    const uint8_t* glyph = &font[ch * kGlyphHeight];
+    for (int y = 0; y < kGlyphHeight; ++y) {
+        const uint8_t bits = glyph[y];
+        uint32_t* line = &out[y * stride];
+        for (int x = 0; x < kGlyphWidth; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+    }
+}
+
 void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font,
                     std::span<uint32_t> out) {
     const int stride = kTextPicture.width;
@@ -72,13 +82,8 @@ void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font
             const TextCell& cell = text.At(row, column);
             const uint32_t fg = kStandardColors[cell.attr & 0x0F];
             const uint32_t bg = kStandardColors[cell.attr >> 4];
-            const uint8_t* glyph = &font[cell.ch * kGlyphHeight];
-            uint32_t* cellOut = &out[(row * kGlyphHeight) * stride + column * kGlyphWidth];
-            for (int y = 0; y < kGlyphHeight; ++y) {
-                const uint8_t bits = glyph[y];
-                uint32_t* line = cellOut + y * stride;
-                for (int x = 0; x < kGlyphWidth; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
-            }
+            DrawGlyph(font, cell.ch, fg, bg,
+                      out.subspan((row * kGlyphHeight) * stride + column * kGlyphWidth), stride);
         }
     }
     const int row = text.CursorRow(), column = text.CursorColumn();

@@ -81,6 +81,11 @@ PixelSize WindowSizeFor(PixelSize shown, PixelSize desktop, Scaling scaling);
 // frames and hides it for 8, at 70 frames a second.
 bool CursorLit(std::chrono::steady_clock::duration elapsed);
 
+// Draws character `ch` of `font` in `fg` on `bg` into the 8x16 pixels at the start of `out`,
+// whose rows are `stride` pixels apart.
+void DrawGlyph(const TextFont& font, uint8_t ch, uint32_t fg, uint32_t bg, std::span<uint32_t> out,
+               int stride);
+
 // Draws the text screen into kTextPicture pixels; the cursor, when lit, in the foreground
 // colour of the cell it is on. An attribute's low nibble is the foreground, its high nibble
 // the background.

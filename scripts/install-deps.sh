@@ -22,7 +22,7 @@ dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
   pkg-config clang-format clang-tidy shellcheck git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
   libwebsockets-dev openssl
   lintian desktop-file-utils appstream man-db

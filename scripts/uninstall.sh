@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Removes what `make install` put in place: each file its manifest lists, under DESTDIR (taken
 # from the environment, as make install takes it), then the package's own folders
-# (share/kormivex and share/doc/kormivex, as the manifest's paths name them) once they are empty.
+# (share/kormivex and share/doc/kormivex and the folders in them, as the manifest's paths name
+# them) once they are empty.
 # Nothing else: no folder the install may have found in place (the prefix, bin, share/man/man6,
 # ...), nor a file put beside the installed ones. The manifest goes last, once every listed file
 # is gone.
@@ -20,8 +21,13 @@ while IFS= read -r file || [ -n "$file" ]; do
     if [ -e "$path" ] || [ -L "$path" ]; then
         if rm -f -- "$path"; then echo "removed $path"; else failed=1; fi
     fi
-    case ${file%/*} in
-        */share/kormivex | */share/doc/kormivex) own_folders+=("$destdir${file%/*}") ;;
+    folder=${file%/*}
+    while [[ $folder == */share/kormivex/* || $folder == */share/doc/kormivex/* ]]; do
+        own_folders+=("$destdir$folder")
+        folder=${folder%/*}
+    done
+    case $folder in
+        */share/kormivex | */share/doc/kormivex) own_folders+=("$destdir$folder") ;;
     esac
 done <"$manifest"
 
@@ -32,7 +38,7 @@ if [ ${#own_folders[@]} -gt 0 ]; then
         elif [ -d "$folder" ]; then
             echo "kept $folder/: it holds files not installed"
         fi
-    done < <(printf '%s\n' "${own_folders[@]}" | sort -u)
+    done < <(printf '%s\n' "${own_folders[@]}" | sort -ru)  # a folder before the one it is in
 fi
 
 [ "$failed" -eq 0 ] || { echo "some installed files could not be removed; $manifest is kept" >&2; exit 1; }

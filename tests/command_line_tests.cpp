@@ -64,18 +64,51 @@ TEST(CommandLine, TakesTheOptionsAndNamesWhatIsWrong) {
     }
 }
 
-TEST(CommandLine, UserFolderGoesWithEveryOtherOption) {
-    EXPECT_FALSE(ParseCommandLine({}).userFolder);
-    EXPECT_FALSE(ParseCommandLine({"--fullscreen", "--record", "a.keys"}).userFolder);
-    for (const std::vector<std::string_view>& args :
-         {std::vector<std::string_view>{"--user-folder"},
-          {"--fullscreen", "--user-folder", "--replay", "a.keys"},
-          {"--user-folder", "--integer-scaling", "--user-folder"}}) {
-        const CommandLine line = ParseCommandLine(args);
+TEST(CommandLine, TheFolderChoiceGoesWithEveryOtherOption) {
+    EXPECT_EQ(ParseCommandLine({}).folder, FolderChoice::Default);
+    EXPECT_EQ(ParseCommandLine({"--fullscreen", "--record", "a.keys"}).folder,
+              FolderChoice::Default);
+    struct Case {
+        std::vector<std::string_view> args;
+        FolderChoice folder;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--user-folder"}, FolderChoice::UserFolder},
+             {{"--fullscreen", "--user-folder", "--replay", "a.keys"}, FolderChoice::UserFolder},
+             {{"--user-folder", "--integer-scaling", "--user-folder"}, FolderChoice::UserFolder},
+             {{"--here"}, FolderChoice::Here},
+             {{"--here", "--record", "a.keys", "--here"}, FolderChoice::Here}}) {
+        const CommandLine line = ParseCommandLine(c.args);
         EXPECT_EQ(line.action, Action::Run) << line.mistake;
-        EXPECT_TRUE(line.userFolder);
+        EXPECT_EQ(line.folder, c.folder);
     }
     EXPECT_EQ(ParseCommandLine({"--user-folder=yes"}).mistake, "unknown option --user-folder=yes");
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"--here", "--user-folder"}, {"--user-folder", "--here"}})
+        EXPECT_EQ(ParseCommandLine(args).mistake, "--user-folder and --here cannot go together");
+}
+
+// The installed programs leave a folder without settings for the per-user folder; the build
+// tree's stay where they start unless asked.
+TEST(CommandLine, RunsInTheUserFolderWhenAskedOrInstalledWithNoSettingsHere) {
+    struct Case {
+        FolderChoice choice;
+        bool installed;
+        bool settingsFileHere;
+        bool userFolder;
+    };
+    for (const Case& c : std::vector<Case>{{FolderChoice::Default, false, false, false},
+                                           {FolderChoice::Default, false, true, false},
+                                           {FolderChoice::Default, true, false, true},
+                                           {FolderChoice::Default, true, true, false},
+                                           {FolderChoice::UserFolder, false, true, true},
+                                           {FolderChoice::UserFolder, true, true, true},
+                                           {FolderChoice::Here, true, false, false},
+                                           {FolderChoice::Here, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.choice) << " installed "
+                                        << c.installed << " settings here " << c.settingsFileHere);
+        EXPECT_EQ(RunsInUserFolder(c.choice, c.installed, c.settingsFileHere), c.userFolder);
+    }
 }
 
 TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
@@ -83,11 +116,11 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
     EXPECT_EQ(
         usage.rfind(
             "usage: kxcfg [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n"
-            "             [--user-folder]\n",
+            "             [--user-folder | --here]\n",
             0),
         0u);
     for (const char* option : {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ",
-                               "\n  --replay FILE ", "\n  --user-folder "})
+                               "\n  --replay FILE ", "\n  --user-folder ", "\n  --here "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -144,7 +144,8 @@ TEST(KxsimCommandLine, UsageNamesEveryOptionAndTheProgramsAndEndsItsLines) {
     EXPECT_EQ(usage.rfind("usage: kxsim [--keys FILE]", 0), 0u);
     for (const char* part :
          {"[--screens FILE]", "[--clock HH:MM:SS.hh]", "[--clock-step-us N]", "[--snapshots DIR]",
-          "[--no-graphics] PROGRAM\n", "kxsim --help\n", "PROGRAM is kxcfg or kormivex.\n"})
+          "[--last-screen FILE]", "[--no-graphics] PROGRAM\n", "kxsim --help\n",
+          "PROGRAM is kxcfg or kormivex.\n"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -296,6 +296,31 @@ TEST_F(Kxsim, ABadArgumentIsNamedAndNothingRuns) {
     }
 }
 
+// --last-screen writes the screen the program ended on: the editor's text screen as the
+// monitor showed it, 640 x 400 palette pixels; a failed write is told and ends with status 2.
+TEST_F(Kxsim, WritesTheLastScreenAsAPictureAndTellsAFailedWrite) {
+    WriteFileBytes(work_ / "keys.txt", "'0' enter");
+    ProcessResult result =
+        RunKxsim({"--keys", "keys.txt", "--last-screen", "last.png", "kxcfg"}, work_);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string png = ReadFileBytes(work_ / "last.png").value_or("");
+    ASSERT_GE(png.size(), 26u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto big = [&](size_t at) {
+        return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+               (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+    };
+    EXPECT_EQ(big(16), 640u);
+    EXPECT_EQ(big(20), 400u);
+    EXPECT_EQ(png[25], 3);  // palette colours
+
+    ProcessResult full =
+        RunKxsim({"--keys", "keys.txt", "--last-screen", "/dev/full", "kxcfg"}, work_);
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "kxsim: cannot write the last screen /dev/full: No space left on device\n");
+}
+
 TEST_F(Kxsim, HelpPrintsTheUsageOnStandardOutput) {
     for (const char* help : {"--help", "-h"}) {
         SCOPED_TRACE(help);

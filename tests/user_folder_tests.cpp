@@ -264,7 +264,10 @@ TEST(UserFolderOfThisUser, WithNeitherHomeNorXdgConfigHomeIsInTheHomeOfTheUserDa
 TEST(StartInUserFolder, GivesANewFolderTheShippedSettings) {
     TempDirGuard dir;
     EnvironmentVariable config("XDG_CONFIG_HOME", (dir.Path() / "conf").c_str());
-    ASSERT_TRUE(StartInUserFolder("kormivex", {"kormivex.cfg", ShippedDefaultSettings()}));
+    std::ostringstream messages;
+    ASSERT_TRUE(
+        StartInUserFolder("kormivex", {"kormivex.cfg", ShippedDefaultSettings()}, messages));
+    EXPECT_EQ(messages.str(), "");
     EXPECT_EQ(fs::current_path(), dir.Path() / "conf" / "kormivex");
     EXPECT_EQ(ReadFileBytes("kormivex.cfg"), std::string(ShippedDefaultSettings()));
     EXPECT_EQ(ShippedDefaultSettings(), ReadFileBytes(KX_SHIPPED_SETTINGS_FILE));
@@ -274,11 +277,11 @@ TEST(StartInUserFolder, SaysWhyItCannotStartUnderTheProgramsName) {
     TempDirGuard dir;
     WriteFileBytes(dir.Path() / "conf", "");
     EnvironmentVariable config("XDG_CONFIG_HOME", (dir.Path() / "conf").c_str());
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(StartInUserFolder("kxcfg", {"kormivex.cfg", ShippedDefaultSettings()}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kxcfg: cannot make the folder " + (dir.Path() / "conf" / "kormivex").string() +
-                  ": Not a directory\n");
+    std::ostringstream messages;
+    EXPECT_FALSE(StartInUserFolder("kxcfg", {"kormivex.cfg", ShippedDefaultSettings()}, messages));
+    EXPECT_EQ(messages.str(), "kxcfg: cannot make the folder " +
+                                  (dir.Path() / "conf" / "kormivex").string() +
+                                  ": Not a directory\n");
     EXPECT_EQ(fs::current_path(), dir.Path());
 }
 

@@ -1,7 +1,8 @@
 // The page: the start page, or one program on canvas#screen (index.html?run=NAME), and what
-// surrounds it: full screen, the notice when it ends, the settings file's download and upload.
-// Opened as a file, it says it must be served; where the browser keeps no data for the site,
-// the programs run with the settings in memory, and the page says they cannot be kept.
+// surrounds it: full screen, the notice when it ends, the settings file's download, upload
+// (checked by the programs' own codec) and restoring. Opened as a file, it says it must be
+// served; where the browser keeps no data for the site, the programs run with the settings in
+// memory, and the page says they cannot be kept.
 "use strict";
 
 const programs = ["kormivex", "kxcfg"];
@@ -36,6 +37,35 @@ function settingsMessage(text) {
   $("settings-message").textContent = text;
 }
 
+// The programs' own check of a settings file (settings-check.js), loaded when first asked.
+let settingsCheck;
+function loadSettingsCheck() {
+  settingsCheck ??= new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = "settings-check.js";
+    script.onload = () => resolve(window.kxSettingsCheck());
+    script.onerror = () => reject(new Error("settings-check.js did not load"));
+    document.head.appendChild(script);
+  });
+  return settingsCheck;
+}
+
+// What is wrong with `bytes` as a settings file kxcfg writes, in words that follow "it"; ""
+// when nothing is.
+async function settingsFault(bytes) {
+  let check;
+  try {
+    check = await loadSettingsCheck();
+  } catch (error) {
+    return `cannot be checked here (${error.message})`;
+  }
+  const at = check._malloc(Math.max(bytes.length, 1));
+  check.HEAPU8.set(bytes, at);
+  const fault = check.UTF8ToString(check._kx_settings_fault(at, bytes.length));
+  check._free(at);
+  return fault;
+}
+
 $("settings-upload").addEventListener("change", async (event) => {
   const input = event.target;
   const file = input.files[0];
@@ -48,8 +78,19 @@ $("settings-upload").addEventListener("change", async (event) => {
     );
     return;
   }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const fault = await settingsFault(bytes);
+  if (
+    fault &&
+    !window.confirm(
+      `${file.name} is not a settings file as kxcfg writes one: it ${fault}. With it, keys ` +
+        `may steer nobody. Replace the settings with it all the same?`,
+    )
+  ) {
+    settingsMessage(`${file.name} ${fault}. The settings are unchanged.`);
+    return;
+  }
   try {
-    const bytes = new Uint8Array(await file.arrayBuffer());
     await kxSettingsStore.write(bytes);
     $("settings-download").href = dataUrl(bytes);
     settingsMessage(`The settings are now ${file.name} (${bytes.length} bytes).`);
@@ -57,6 +98,22 @@ $("settings-upload").addEventListener("change", async (event) => {
     settingsMessage(`The browser refused to store ${file.name} (${error}). The settings are unchanged.`);
   }
 });
+
+$("settings-restore").addEventListener("click", async () => {
+  const question =
+    "Replace the settings kept in this browser with the shipped ones (mode vga; keys w d s a, " +
+    "the arrows, i l k j, 8 6 5 4)?";
+  if (!window.confirm(question)) return;
+  try {
+    $("settings-download").href = dataUrl(await kxSettingsStore.restore());
+    settingsMessage("The settings are the shipped ones again.");
+  } catch (error) {
+    settingsMessage(`The shipped settings could not be restored (${error.message}).`);
+  }
+});
+
+// A phone or tablet: a touch screen and no pointer that hovers, so most likely no keyboard.
+const touchOnly = () => window.matchMedia("(hover: none) and (pointer: coarse)").matches;
 
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
@@ -73,6 +130,7 @@ function startProgram(name, settings) {
   $("fullscreen").addEventListener("click", toggleFullscreen);
   screen.addEventListener("click", () => screen.focus());
   document.title = name;
+  if (touchOnly()) $("no-keyboard").hidden = false;
   const report = $("report");
 
   // The C++ side of what crosses here (Module.print, FS and the current folder, the kx* calls,

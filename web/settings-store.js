@@ -73,13 +73,9 @@ window.kxSettingsStore = (() => {
     return transact("readwrite", (store) => store.put(record, path));
   }
 
-  // The file's bytes; the shipped default, stored first, when there is none yet.
-  async function read() {
-    if (kept) {
-      const record = await orInMemory(() => transact("readonly", (store) => store.get(path)));
-      if (record) return new Uint8Array(record.contents);
-    }
-    if (memory) return memory;
+  // Puts the shipped default in place of the file (stored, or in memory where nothing is kept),
+  // and gives its bytes.
+  async function restore() {
     const response = await fetch("kormivex.cfg");
     if (!response.ok) throw new Error("the default settings file is missing from the site");
     const bytes = new Uint8Array(await response.arrayBuffer());
@@ -88,11 +84,22 @@ window.kxSettingsStore = (() => {
     return bytes;
   }
 
+  // The file's bytes; the shipped default, stored first, when there is none yet.
+  async function read() {
+    if (kept) {
+      const record = await orInMemory(() => transact("readonly", (store) => store.get(path)));
+      if (record) return new Uint8Array(record.contents);
+    }
+    if (memory) return memory;
+    return restore();
+  }
+
   return {
     folder,
     path,
     read,
     write,
+    restore,
     // Whether the file is kept across visits; known once `read` has answered.
     get kept() {
       return kept;

@@ -2,6 +2,7 @@
 // keyboard read from a key script, a virtual clock and the screens recorded. The command line
 // is in kxsim_command_line.h.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,8 +17,11 @@
 #include "host/end_at_once.h"
 #include "host/process_signals.h"
 #include "machines/headless/headless_machine.h"
+#include "machines/headless/png_writer.h"
+#include "pc/fonts/fonts.h"
 #include "pc/key_script_file.h"
 #include "pc/recording_format.h"
+#include "pc/screen_picture.h"
 
 namespace {
 
@@ -39,6 +43,24 @@ Expected<KeyScript> ReadKeys(const std::string& path) {
     } catch (const KeyScriptError& error) {
         return Failure{path + ": " + error.what()};
     }
+}
+
+// The screen as it stands: the graphics screen, or the text screen as the monitor showed it
+// (the VGA's font, no cursor), its pixels the numbers of the standard colours.
+Framebuffer ScreenPicture(const Video& video) {
+    std::unique_lock lock = video.Lock();
+    if (video.graphicsShown) return video.graphics;
+    std::vector<uint32_t> pixels(static_cast<size_t>(kTextPicture.width) * kTextPicture.height);
+    DrawTextScreen(video.text, false, fonts::Vga8x16(), pixels);
+    lock.unlock();
+    Framebuffer picture{kTextPicture.width, kTextPicture.height, 15, {}, {}};
+    std::copy(kStandardColors.begin(), kStandardColors.end(), picture.palette.begin());
+    picture.pixels.reserve(pixels.size());
+    for (uint32_t color : pixels)
+        picture.pixels.push_back(
+            static_cast<uint8_t>(std::find(kStandardColors.begin(), kStandardColors.end(), color) -
+                                 kStandardColors.begin()));
+    return picture;
 }
 
 // The files the command line names, made ready for the run in its options: the key script
@@ -68,7 +90,7 @@ Expected<void> TakeFiles(KxsimCommandLine& line, OutputFile& screensFile, std::o
 }
 
 // What the run leaves to tell once it has ended, and the status that follows from it.
-int Finish(int status, const HeadlessMachine& machine, const KxsimCommandLine& line,
+int Finish(int status, HeadlessMachine& machine, const KxsimCommandLine& line,
            OutputFile& screensFile) {
     if (machine.ScriptSpent())
         std::cerr << "kxsim: the key script ended while the program waited for a key\n";
@@ -79,6 +101,14 @@ int Finish(int status, const HeadlessMachine& machine, const KxsimCommandLine& l
             status = kUsageStatus;
         }
     if (machine.SnapshotFailed()) status = kUsageStatus;
+    if (!line.lastScreenPath.empty())
+        if (const Expected<void> written =
+                WriteIndexedPng(line.lastScreenPath, ScreenPicture(machine.video));
+            !written) {
+            std::cerr << "kxsim: cannot write the last screen " << line.lastScreenPath << ": "
+                      << written.error() << "\n";
+            status = kUsageStatus;
+        }
     return status;
 }
 

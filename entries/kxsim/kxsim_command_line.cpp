@@ -6,7 +6,7 @@
 
 const char* const kKxsimUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
-    "             [--snapshots DIR] [--no-graphics] PROGRAM\n"
+    "             [--snapshots DIR] [--last-screen FILE] [--no-graphics] PROGRAM\n"
     "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
@@ -81,6 +81,8 @@ class Reader {
             Path(arg, line_.screensPath);
         } else if (arg == "--snapshots") {
             Path(arg, line_.options.snapshotDir);
+        } else if (arg == "--last-screen") {
+            Path(arg, line_.lastScreenPath);
         } else if (arg == "--clock") {
             Number(arg, clockGiven_, ParseClock, "HH:MM:SS.hh", line_.options.clockStartUs);
         } else if (arg == "--clock-step-us") {

@@ -1,7 +1,7 @@
 #pragma once
 // kxsim's command line:
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
-//         [--snapshots DIR] [--no-graphics] PROGRAM
+//         [--snapshots DIR] [--last-screen FILE] [--no-graphics] PROGRAM
 //   kxsim --help
 // Pure: it reads the arguments and says what they ask for; the files they name are opened by
 // kxsim itself.
@@ -23,8 +23,9 @@ struct KxsimCommandLine {
     // The clock, its step and whether graphics can open; snapshotDir as given (still to be
     // made). The keys and the screens' stream come from the files below.
     HeadlessOptions options;
-    std::string keysPath;     // empty: no key script
-    std::string screensPath;  // empty: no screen records
+    std::string keysPath;        // empty: no key script
+    std::string screensPath;     // empty: no screen records
+    std::string lastScreenPath;  // empty: no picture of the last screen
 };
 
 // The usage lines, each ended by a line feed: after a mistake, and in --help before the version.

@@ -23,8 +23,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
             line.fullscreen = true;
         } else if (arg == "--integer-scaling") {
             line.integerScaling = true;
-        } else if (arg == "--user-folder") {
-            line.userFolder = true;
+        } else if (arg == "--user-folder" || arg == "--here") {
+            const FolderChoice folder =
+                arg == "--here" ? FolderChoice::Here : FolderChoice::UserFolder;
+            if (line.folder != FolderChoice::Default && line.folder != folder)
+                return Mistake("--user-folder and --here cannot go together");
+            line.folder = folder;
         } else if (arg == "--record" || arg == "--replay") {
             if (i + 1 == args.size() || args[i + 1].empty())
                 return Mistake(std::string(arg) + " needs a FILE");
@@ -42,15 +46,29 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     return line;
 }
 
+bool RunsInUserFolder(FolderChoice choice, bool installed, bool settingsFileHere) {
+    switch (choice) {
+        case FolderChoice::UserFolder:
+            return true;
+        case FolderChoice::Here:
+            return false;
+        case FolderChoice::Default:
+            break;
+    }
+    return installed && !settingsFileHere;
+}
+
 std::string Usage(std::string_view program) {
     const std::string name(program);
     return "usage: " + name +
            " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
-           std::string(8 + name.size(), ' ') + "[--user-folder]\n" +
+           std::string(8 + name.size(), ' ') + "[--user-folder | --here]\n" +
            "  --fullscreen       start in full screen (Alt+Enter switches)\n"
            "  --integer-scaling  scale the picture by whole factors only\n"
            "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
            "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
            "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
-           "                     missing, as the desktop menu starts it; not in this folder\n";
+           "                     missing, as the desktop menu starts it; not in this folder\n"
+           "  --here             run in this folder even without a kormivex.cfg (installed\n"
+           "                     programs otherwise use ~/.config/kormivex then)\n";
 }

@@ -1,11 +1,19 @@
 #pragma once
 // The programs' command line in the window:
-//   PROGRAM [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE] [--user-folder]
+//   PROGRAM [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]
+//           [--user-folder | --here]
 // Pure: it reads the arguments and says what they ask for.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Which folder the program runs in.
+enum class FolderChoice {
+    Default,     // as FolderToRun says
+    UserFolder,  // the per-user folder, as the desktop menu starts it
+    Here,        // the folder it was started in
+};
 
 struct CommandLine {
     enum class Action { Run, Help, Mistake };
@@ -14,13 +22,18 @@ struct CommandLine {
 
     bool fullscreen = false;
     bool integerScaling = false;
-    std::string recordPath;   // empty: no recording
-    std::string replayPath;   // empty: the keyboard plays
-    bool userFolder = false;  // run in the per-user folder, as the desktop menu starts it
+    std::string recordPath;  // empty: no recording
+    std::string replayPath;  // empty: the keyboard plays
+    FolderChoice folder = FolderChoice::Default;
 };
 
 // `args` are the arguments after the program's name.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args);
+
+// Whether the program runs in the per-user folder: when asked to, or, for an installed
+// program not told --here, when the folder it was started in has no settings file; a program
+// of the build tree runs where it was started unless asked, as under DOS.
+bool RunsInUserFolder(FolderChoice choice, bool installed, bool settingsFileHere);
 
 // The usage lines for `program`, each ended by a line feed; the version on a line of its own
 // follows them in --help.

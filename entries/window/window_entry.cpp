@@ -15,6 +15,7 @@
 #include "entries/window/command_line.h"
 #include "entries/window/settings_once.h"
 #include "host/end_at_once.h"
+#include "host/output_copy.h"
 #include "host/user_folder.h"
 #include "machines/window/run_in_window.h"
 #include "pc/key_recorder.h"
@@ -153,6 +154,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     WindowOptions options;
     options.fullscreen = line.fullscreen;
     options.integerScaling = line.integerScaling;
+    options.windowClass = entry.windowClass;
+    options.icon = entry.icon;
 
     // The recording and the replay are named from the folder the program was started in.
     if (!line.replayPath.empty())
@@ -174,9 +177,23 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     }
 
     // The settings file is the one of the folder the program runs in.
-    if (line.userFolder &&
-        !StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()}))
-        return kNoFolderStatus;
+    std::error_code noFile;
+    const bool settingsFileHere =
+        std::filesystem::exists(std::filesystem::symlink_status(kSettingsFileName, noFile));
+    if (RunsInUserFolder(line.folder, entry.installed, settingsFileHere)) {
+        // Started from the menu, stderr is seen by nobody: the window shows the failure too.
+        OutputCopy messages(std::cerr);
+        if (!StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()},
+                               messages.Stream())) {
+            options.report = &messages;
+            return RunInWindow(
+                entry.program, [](Machine&) { return kNoFolderStatus; }, std::move(options));
+        }
+        if (line.folder == FolderChoice::Default)
+            std::cerr << entry.program << ": no " << kSettingsFileName
+                      << " in the folder it started in; using the one in "
+                      << std::filesystem::current_path().string() << " (--here to stay)\n";
+    }
     if (!recordPath.empty() && IsSettingsFile(recordPath))
         return Refuse(entry,
                       "the recording " + line.recordPath + " would replace the settings file " +
@@ -190,6 +207,9 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     if (!recordPath.empty())
         recorder = PrepareRecording(entry, line.recordPath, recordPath, settings, options);
 
-    const int status = RunInWindow(entry.program, ProgramOnMachine(entry.body), std::move(options));
+    OutputCopy standardOutput(std::cout);
+    options.report = &standardOutput;
+    const int status = RunInWindow(
+        entry.program, ProgramOnMachine(entry.body, standardOutput.Stream()), std::move(options));
     return recorder && recorder->Failed() ? kUsageStatus : status;
 }

@@ -143,11 +143,58 @@ class EventPump {
     std::unique_ptr<GamePads> pads_;
 };
 
+// The statuses a player ends a program with: leaving (0), Ctrl+Break or closing (255). The
+// window closes at once on them; any other is an error the player has to be able to read.
+bool EndsUnseen(int status) { return status == 0 || status == kClosedStatus; }
+
+// Keeps the last screen with the report and the status over it until a key is pressed or the
+// window is closed.
+void ShowReportUntilKey(WindowScreen& screen, const Video& video, const char* programName,
+                        const std::string& report, int status, Clock::time_point start) {
+    std::string notice = report;
+    if (!notice.empty() && notice.back() != '\n') notice += '\n';
+    notice += std::string(programName) + " ended with status " + std::to_string(status) +
+              ". Press a key to close the window.";
+    screen.ShowNotice(std::move(notice));
+    // Keys pressed before the notice showed do not close it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    const int intervalMs = static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(screen.RefreshInterval()).count());
+    for (;;) {
+        screen.Show(video, CursorLit(Clock::now() - start));
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, intervalMs)) continue;
+        do {
+            switch (event.type) {
+                case SDL_QUIT:
+                    return;
+                case SDL_KEYDOWN:
+                    if (!event.key.repeat) return;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+                    screen.NeedsRedraw();
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    screen.TexturesLost();
+                    break;
+            }
+        } while (SDL_PollEvent(&event));
+    }
+}
+
 }  // namespace
 
 int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions options) {
     // Before SDL starts a thread; the stop signals then never reach SDL's own handlers.
     TakeProcessSignals();
+    // SDL takes the window's class from these when its video starts (a user's own is kept).
+    if (options.windowClass) {
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass, 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.windowClass, 0);
+    }
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     SdlVideoSession session;
     if (!session.IsOpen()) return NoWindow(programName, SDL_GetError());
@@ -158,6 +205,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp);
     if (!opened) return NoWindow(programName, opened.error());
     const std::unique_ptr<WindowScreen> screen = std::move(*opened);
+    if (options.icon) screen->SetIcon(*options.icon);
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 
@@ -210,6 +258,12 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
     // The window closed, or a stop signal came, during a save that the program then finished
     // and went on to its own end: the end at once still comes.
     EndAtOnceIfAsked();
+    if (options.report && !EndsUnseen(status)) {
+        // A stop signal while the report shows ends the process with the program's status.
+        ProgramEndedWith(status);
+        ShowReportUntilKey(*screen, machine.video, programName, options.report->Kept(), status,
+                           start);
+    }
 
     if (std::getenv("KX_SDL_STATS")) PrintPresentCosts(std::cerr, screen->Costs());
     return status;

@@ -2,9 +2,12 @@
 // Runs a DOS program in a window of its own: the window is its screen and keyboard. The only
 // way into the SDL machine; it shows nothing of SDL.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "host/output_copy.h"
 #include "pc/key_recorder.h"
 #include "pc/key_script.h"
 #include "pc/machine.h"
@@ -13,7 +16,11 @@
 // The name of the thread the program runs on, as the system shows it.
 inline constexpr const char* kProgramThreadName = "kx-program";
 
-// How the window shows and runs the program; chosen on the command line.
+// A window's icon: 16 x 16 colour numbers of the PC's standard colours, row by row.
+inline constexpr int kWindowIconSize = 16;
+using WindowIcon = std::array<uint8_t, kWindowIconSize * kWindowIconSize>;
+
+// How the window shows and runs the program; chosen on the command line and by the entry.
 struct WindowOptions {
     bool fullscreen = false;      // start in full screen (Alt+Enter still switches)
     bool integerScaling = false;  // whole-factor scaling only, black around
@@ -27,10 +34,19 @@ struct WindowOptions {
     std::function<std::optional<int>()> beforeProgram;
     // The keys the game controllers press for each player; without them pads steer nobody.
     std::optional<SteeringKeys> padKeys;
+    // What the program wrote (its run-time error report), if kept: when it ends with a status
+    // but 0 and 255, the window keeps its last screen and shows that report and the status
+    // over its bottom rows until a key is pressed or the window is closed.
+    const OutputCopy* report = nullptr;
+    // The window's class (X11's WM_CLASS, Wayland's app id), which docks match to the desktop
+    // entry's StartupWMClass; and its icon. Without them, SDL's own.
+    const char* windowClass = nullptr;
+    const WindowIcon* icon = nullptr;
 };
 
 // Opens a window titled `programName`, runs `run` on it and gives the program's exit status
-// once the window has shown its last screen. Closing the window (or SIGINT, SIGTERM, SIGHUP) ends
-// the process at once with status 255 (see NoteBeforeEndingAtOnce). With no display to open a
-// window on: a message on stderr and status 1. The replay is moved into the machine, not copied.
+// once the window has shown its last screen (and the report, as WindowOptions::report says).
+// Closing the window (or SIGINT, SIGTERM, SIGHUP) ends the process at once with status 255 (see
+// NoteBeforeEndingAtOnce). With no display to open a window on: a message on stderr and status
+// 1. The replay is moved into the machine, not copied.
 int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions options = {});

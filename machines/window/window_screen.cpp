@@ -5,6 +5,7 @@
 
 #include "machines/window/window_manager.h"
 #include "pc/fonts/fonts.h"
+#include "pc/notice_picture.h"
 
 namespace {
 
@@ -102,6 +103,28 @@ void WindowScreen::ToggleFullscreen() {
     redraw_ = true;
 }
 
+void WindowScreen::SetIcon(std::span<const uint8_t> icon) {
+    constexpr int kSide = 16;
+    constexpr int kIconScale = 4;
+    constexpr int kScaledSide = kSide * kIconScale;
+    SurfaceHandle surface(
+        SDL_CreateRGBSurfaceWithFormat(0, kScaledSide, kScaledSide, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface || static_cast<int>(icon.size()) != kSide * kSide) return;
+    for (int y = 0; y < kScaledSide; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                y * surface->pitch);
+        for (int x = 0; x < kScaledSide; ++x)
+            row[x] = 0xFF000000 |
+                     kStandardColors[icon[(y / kIconScale) * kSide + x / kIconScale] & 0x0F];
+    }
+    SDL_SetWindowIcon(window_.get(), surface.get());
+}
+
+void WindowScreen::ShowNotice(std::string text) {
+    notice_ = std::move(text);
+    reupload_ = true;
+}
+
 void WindowScreen::Upload() {
     if (picture_.width == 0 || picture_.height == 0) return;
     if (!texture_ || textureSize_ != picture_) {
@@ -178,6 +201,7 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     if (!fresh && !redraw_ && !reupload_) return false;
     if (fresh || reupload_) {
         picture_ = copy_.Draw(font_, pixels_);
+        if (!notice_.empty()) DrawNotice(notice_, font_, picture_, pixels_);
         Upload();
         reupload_ = false;
         const PixelSize shown = MonitorSize(picture_);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ class WindowScreen {
     // is moved and sized to cover its display, and put back.
     void ToggleFullscreen();
 
+    // Gives the window `icon` (16 x 16 standard colour numbers), each pixel repeated 4 times
+    // each way, as the installed 64 x 64 icon shows it.
+    void SetIcon(std::span<const uint8_t> icon);
+
+    // From now on `text` is drawn over the bottom rows of what is shown (DrawNotice).
+    void ShowNotice(std::string text);
+
     // How long the display takes to show one frame.
     std::chrono::microseconds RefreshInterval() const;
 
@@ -78,6 +86,7 @@ class WindowScreen {
     ScreenCopy copy_;  // of the video memory, last taken
     const TextFont& font_;
 
+    std::string notice_;            // drawn over the picture, if not empty
     PixelSize picture_;             // the pixels of what is shown
     std::vector<uint32_t> pixels_;  // picture_ as 0x00RRGGBB
     PixelSize shownSize_;           // picture_ as the monitor showed it

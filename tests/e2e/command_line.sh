@@ -51,11 +51,13 @@ refuse "a recording that cannot be written" \
 e2e_expect "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 
 # --user-folder where no folder can be made (a file stands where ~/.config would be): status
-# 1, the reason on stderr, before any window opens.
-HOME=$folder/bad.keys XDG_CONFIG_HOME='' run --user-folder
+# 1, the reason on stderr first; then the window that would show it too cannot open.
+HOME=$folder/bad.keys XDG_CONFIG_HOME='' XDG_RUNTIME_DIR=$folder run --user-folder
 e2e_expect "--user-folder that cannot be made: status" 1 $?
 e2e_expect "--user-folder that cannot be made: message" \
     "$name: cannot make the folder $folder/bad.keys/.config: Not a directory" "$(head -n 1 err.txt)"
-e2e_expect "--user-folder that cannot be made: nothing else on stderr" 1 "$(wc -l <err.txt)"
+e2e_expect "--user-folder that cannot be made: then no window to show it in" \
+    "$name: cannot open a window:" "$(sed -n '2s/^\([^:]*: cannot open a window:\).*/\1/p' err.txt)"
+e2e_expect "--user-folder that cannot be made: nothing else on stderr" 2 "$(wc -l <err.txt)"
 
 e2e_finish

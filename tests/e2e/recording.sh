@@ -195,8 +195,9 @@ e2e_expect "no display: the recording is untouched" yes \
     "$(cmp -s kept.keys "$keys" && echo yes || echo no)"
 
 rm -f new.keys
-XDG_CONFIG_HOME=/dev/null/config timeout 10 "$kormivex" --user-folder --record new.keys \
-    </dev/null >/dev/null 2>&1
+# With no display, so that no window stays to show the failure until a key.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME=/dev/null/config \
+    timeout 10 "$kormivex" --user-folder --record new.keys </dev/null >/dev/null 2>&1
 e2e_expect "no per-user folder: status" 1 $?
 e2e_expect "no per-user folder: no recording made" no "$([ -e new.keys ] && echo yes || echo no)"
 

@@ -15,11 +15,15 @@ prefix=$root/usr/local
 
 expected=$(
     printf '%s\n' bin/kormivex bin/kxcfg bin/kxsim share/kormivex/kormivex.cfg \
+        share/kormivex/screenshots/round.png share/kormivex/screenshots/editor.png \
         "share/applications/$app.desktop" "share/applications/$editor.desktop" \
         "share/metainfo/$app.metainfo.xml" share/man/man6/kormivex.6.gz \
         share/man/man6/kxcfg.6.gz share/man/man6/kxsim.6.gz share/doc/kormivex/copyright \
         share/doc/kormivex/changelog.gz
-    for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$app.png"; done
+    for size in $sizes; do
+        echo "share/icons/hicolor/${size}x$size/apps/$app.png"
+        echo "share/icons/hicolor/${size}x$size/apps/$editor.png"
+    done
 )
 check "the installed files" "$(sort <<<"$expected" | tr '\n' ' ')" \
     "$(cd "$root" && find . ! -type d | sed 's|^\./usr/local/||' | sort | tr '\n' ' ')"
@@ -36,10 +40,12 @@ done
 check "the shipped settings" "$(bytes_of "$settings")" \
     "$(bytes_of "$prefix/share/kormivex/kormivex.cfg")"
 
+# Each entry has an icon of its own, and names its window's class as the program sets it.
 for entry in "$app" "$editor"; do
     file=$prefix/share/applications/$entry.desktop
     check_runs "desktop-file-validate $entry.desktop" desktop-file-validate "$file"
-    check "$entry.desktop: its icon" "Icon=$app" "$(grep '^Icon=' "$file")"
+    check "$entry.desktop: its icon" "Icon=$entry" "$(grep '^Icon=' "$file")"
+    check "$entry.desktop: its window's class" "StartupWMClass=$entry" "$(grep '^StartupWMClass=' "$file")"
 done
 check "the game's entry starts it in the per-user folder" "Exec=kormivex --user-folder" \
     "$(grep '^Exec=' "$prefix/share/applications/$app.desktop")"
@@ -50,6 +56,21 @@ check_runs "appstreamcli validate --no-net" \
     appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
 check "the metadata's release is the version" "<release version=\"$version\"" \
     "$(grep -o "<release version=\"[^\"]*\"" "$prefix/share/metainfo/$app.metainfo.xml")"
+
+metainfo=$prefix/share/metainfo/$app.metainfo.xml
+check "the metadata names the project's home" 1 "$(grep -c '<url type="homepage">https://' "$metainfo")"
+# Each screenshot the metadata names is one the build made, of the size it says.
+for shot in round:640x480 editor:640x400; do
+    name=${shot%:*} size=${shot#*:}
+    check "the metadata's screenshot $name.png, $size" 1 \
+        "$(grep -c "<image type=\"source\" width=\"${size%x*}\" height=\"${size#*x}\">https://.*/$name.png</image>" "$metainfo")"
+    check "the installed screenshot $name.png" "PNG $size" \
+        "$(identify -format '%m %wx%h' "$prefix/share/kormivex/screenshots/$name.png" 2>&1)"
+done
+check "the round's screenshot shows the four players' colours" 4 "$(
+    convert "$prefix/share/kormivex/screenshots/round.png" -format %c histogram:info: |
+        grep -ciE '#(00AA00|00AAAA|AA0000|AA00AA)'
+)"
 
 for page in kormivex kxcfg kxsim; do
     file=$prefix/share/man/man6/$page.6.gz
@@ -69,17 +90,24 @@ for page in kormivex kxcfg; do
     check "$page.6: the option --user-folder" 1 "$(grep -c '^ *--user-folder$' <<<"$text")"
 done
 
-# Each size holds the same 16 x 16 picture, every pixel of it a square of whole pixels.
-small=$prefix/share/icons/hicolor/16x16/apps/$app.png
-for size in $sizes; do
-    file=$prefix/share/icons/hicolor/${size}x$size/apps/$app.png
-    check "icon ${size}x$size: a PNG of that size" "PNG ${size}x$size" \
-        "$(identify -format '%m %wx%h' "$file" 2>&1)"
-    convert "$file" -sample 16x16 "$INSTALL_TMP/sampled.png"
-    check "icon ${size}x$size: the 16 x 16 picture scaled up" 0 \
-        "$(compare -metric AE "$small" "$INSTALL_TMP/sampled.png" null: 2>&1)"
+# Each size of each icon holds the same 16 x 16 picture, every pixel of it a square of whole
+# pixels; the game's and the editor's differ.
+for entry in "$app" "$editor"; do
+    small=$prefix/share/icons/hicolor/16x16/apps/$entry.png
+    for size in $sizes; do
+        file=$prefix/share/icons/hicolor/${size}x$size/apps/$entry.png
+        check "$entry icon ${size}x$size: a PNG of that size" "PNG ${size}x$size" \
+            "$(identify -format '%m %wx%h' "$file" 2>&1)"
+        convert "$file" -sample 16x16 "$INSTALL_TMP/sampled.png"
+        check "$entry icon ${size}x$size: the 16 x 16 picture scaled up" 0 \
+            "$(compare -metric AE "$small" "$INSTALL_TMP/sampled.png" null: 2>&1)"
+    done
+    check "$entry icon: more than one colour" yes \
+        "$([ "$(identify -format %k "$small")" -gt 1 ] && echo yes || echo no)"
 done
-check "the icon shows more than one colour" yes \
-    "$([ "$(identify -format %k "$small")" -gt 1 ] && echo yes || echo no)"
+check "the editor's icon is not the game's" yes "$(
+    compare -metric AE "$prefix/share/icons/hicolor/16x16/apps/$app.png" \
+        "$prefix/share/icons/hicolor/16x16/apps/$editor.png" null: 2>/dev/null && echo no || echo yes
+)"
 
 finish

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts from the desktop menu's command line (each installed entry's Exec) in a fresh HOME:
 # the first makes ~/.config/kormivex/kormivex.cfg with the shipped bytes, the game and the
-# editor share it, and an existing file there is never replaced; a start from a terminal
-# makes nothing there. Then, in a window under Xvfb, the editor started from the menu saves
+# editor share it, and an existing file there is never replaced. From a terminal, a folder
+# with a kormivex.cfg is used as it is, --here keeps to the folder, and a folder without one
+# gives way to the per-user folder, with a line on stderr. Then, in a window under Xvfb, the editor started from the menu saves
 # its settings into that folder, not into the folder it was started from.
 #
 #   menu_start.sh BUILD APP_ID EDITOR_ID
@@ -37,8 +38,15 @@ run_in_home() {
 # (status 1).
 run_without_display() { run_in_home "" "$@"; }
 
-check "terminal start: status with no display" 1 "$(run_without_display kormivex)"
-check "terminal start: nothing under HOME" "" "$(ls -A "$home")"
+cp "$shipped" "$here/kormivex.cfg"
+check "terminal start where a kormivex.cfg is: status with no display" 1 \
+    "$(run_without_display kormivex)"
+check "terminal start where a kormivex.cfg is: nothing under HOME" "" "$(ls -A "$home")"
+check "terminal start where a kormivex.cfg is: only the window was missing" \
+    "kormivex: cannot open a window:" "$(grep -o '^kormivex: cannot open a window:' "$INSTALL_TMP/err.txt")"
+rm "$here/kormivex.cfg"
+check "terminal start with --here: status with no display" 1 "$(run_without_display kormivex --here)"
+check "terminal start with --here: nothing under HOME" "" "$(ls -A "$home")"
 
 check "the game from the menu: status with no display" 1 "$(run_without_display $game_command)"
 check "the game from the menu: only the window was missing" \
@@ -94,6 +102,18 @@ else
     echo "skipped: root's start with a user's HOME (needs root)"
 fi
 
+# From a terminal, in a folder with no kormivex.cfg, and in a fresh HOME: the per-user folder.
+rm -rf "$home"
+mkdir "$home"
+check "terminal start where no kormivex.cfg is: status with no display" 1 \
+    "$(run_without_display kormivex)"
+check "terminal start where no kormivex.cfg is: which folder, on stderr" \
+    "kormivex: no kormivex.cfg in the folder it started in; using the one in $folder (--here to stay)" \
+    "$(grep -v '^kormivex: cannot open a window:' "$INSTALL_TMP/err.txt")"
+check "terminal start where no kormivex.cfg is: the per-user folder made with the shipped settings" \
+    "$(bytes_of "$shipped")" "$(bytes_of "$folder/kormivex.cfg" 2>&1)"
+check "terminal start where no kormivex.cfg is: nothing in the folder started from" "" "$(ls -A "$here")"
+
 # The window needs Xvfb, whose absence skips the test: a failure so far is reported first.
 [ "$INSTALL_FAILURES" -eq 0 ] || { finish; exit; }
 
@@ -106,6 +126,18 @@ mkdir "$home"
 e2e_start_display
 e2e_start "$here" env -u XDG_CONFIG_HOME HOME="$home" PATH="$prefix/bin:$PATH" $editor_command
 e2e_wait_window kxcfg
+# The window's class is its desktop entry's StartupWMClass, and its icon the installed one.
+check "the editor's window: its class" \
+    "WM_CLASS = \"$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$editor.desktop")\", \"$editor\"" \
+    "$(xprop -id "$E2E_WINDOW" -notype WM_CLASS)"
+window_icon=$(xprop -id "$E2E_WINDOW" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+    tr ',' '\n' | awk 'NR > 2 { printf "%06x\n", $1 % 16777216 }')
+installed_icon=$(convert "$prefix/share/icons/hicolor/64x64/apps/$editor.png" -depth 8 txt:- |
+    awk 'NR > 1 { print tolower(substr($3, 2, 6)) }')
+check "the editor's window: its icon, 64 x 64" "64, 64" \
+    "$(xprop -id "$E2E_WINDOW" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | cut -d, -f1,2)"
+check "the editor's window: its icon's pixels are the installed icon's" yes \
+    "$([ -n "$installed_icon" ] && [ "$window_icon" = "$installed_icon" ] && echo yes || echo no)"
 e2e_keys 5 Return 3 Return 0 Return
 e2e_wait_exit 20
 check "the editor in its window: exit status" 0 "$E2E_STATUS"

@@ -15,11 +15,12 @@ top=$INSTALL_TMP/case
 # Every path under $top, one a line, sorted.
 tree() { find "$top" -mindepth 1 | sort; }
 
-# The manifest's files under DESTDIR, and the package's own folders of PREFIX.
+# The manifest's files under DESTDIR, and the package's own folders of PREFIX with the folders
+# in them.
 installed_paths() {
     local dest=$1 prefix=$2 file
     while IFS= read -r file || [ -n "$file" ]; do printf '%s\n' "$dest$file"; done <"$manifest"
-    printf '%s\n' "$dest$prefix/share/kormivex" "$dest$prefix/share/doc/kormivex"
+    find "$dest$prefix/share/kormivex" "$dest$prefix/share/doc/kormivex" -type d 2>/dev/null
 }
 
 # make uninstall with DESTDIR=$1 (in the environment when $2 says so, else on the command line).

@@ -161,7 +161,9 @@ test("kxcfg: a first visit's start page offers the shipped settings", () =>
       assert.ok(onTop, `#${id} shows on the start page, under nothing`);
     }
 
-    // An upload of more than 64 KiB is refused and changes nothing; one of 64 KiB replaces it.
+    // An upload of more than 64 KiB is refused and changes nothing; one of 64 KiB replaces it
+    // (when its question, since it is no settings file as kxcfg writes one, is answered yes).
+    page.on("dialog", (dialog) => dialog.accept());
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-upload-"));
     const upload = async (size) => {
       const file = path.join(folder, `settings-${size}.cfg`);
