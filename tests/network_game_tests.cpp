@@ -43,14 +43,24 @@ std::optional<std::string> FirstRound(const fs::path& snaps, std::string_view ke
     return ReadFileBytes(snaps / "round-001.png");
 }
 
+// The first round's picture of `steered`, none unless it differs from that of `unsteered`
+// (the steering shows).
+std::optional<std::string> SteeredRound(const fs::path& dir, std::string_view steered,
+                                        std::string_view unsteered) {
+    auto local = FirstRound(dir / "local", steered);
+    const auto plain = FirstRound(dir / "unsteered", unsteered);
+    EXPECT_TRUE(local && plain && *local != *plain) << "the steering does not show";
+    if (!plain || local == plain) local.reset();
+    return local;
+}
+
 TEST(NetworkGame, ARemotePadSteersItsPlayerAsItsOwnKeyWouldAtTheSameLook) {
     TempDirGuard dir;
     WriteFileBytes(kSettingsFileName, SettingsFileBytes("vga", kKeys));
     // Player 2 turns left ('j') at the look after 8 empty ones.
-    const auto local = FirstRound(dir.Path() / "local", "'2' enter wait 8 'j' wait 3000 space");
-    const auto unsteered = FirstRound(dir.Path() / "unsteered", "'2' enter wait 3008 space");
-    ASSERT_TRUE(local && unsteered);
-    ASSERT_NE(*local, *unsteered);
+    const auto local = SteeredRound(dir.Path(), "'2' enter wait 8 'j' wait 3000 space",
+                                    "'2' enter wait 3008 space");
+    ASSERT_TRUE(local);
 
     RelayProcess relay;
     std::string why;
@@ -148,11 +158,10 @@ TEST(NetworkGame, ThreePadsSteerTheHostsGameAndThreeFollowersShowItExactly) {
     const std::string settings = SettingsFileBytes("vga", kKeys);
     WriteFileBytes(kSettingsFileName, settings);
     // Players 2, 3 and 4 turn (left, up, right) at the looks after 8, 20 and 40 empty ones.
-    const auto local = FirstRound(dir.Path() / "local",
-                                  "'4' enter wait 8 'j' wait 12 '8' wait 20 'h' wait 2960 space");
-    const auto unsteered = FirstRound(dir.Path() / "unsteered", "'4' enter wait 3000 space");
-    ASSERT_TRUE(local && unsteered);
-    ASSERT_NE(*local, *unsteered);
+    const auto local =
+        SteeredRound(dir.Path(), "'4' enter wait 8 'j' wait 12 '8' wait 20 'h' wait 2960 space",
+                     "'4' enter wait 3000 space");
+    ASSERT_TRUE(local);
 
     RelayProcess relay;
     std::string why;
