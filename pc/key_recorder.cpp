@@ -9,12 +9,6 @@
 #include <cstring>
 #include <iostream>
 
-namespace {
-
-constexpr BiosKey kBreakMark{0, 0};  // the word the break key leaves in the buffer
-
-}  // namespace
-
 std::string KeyScriptToken(BiosKey key) {
     if (key.ch == 0) {
         switch (key.scan) {
@@ -104,44 +98,51 @@ std::string KeyScriptWaits(uint64_t looks) {
 }
 
 std::string KeyRecorder::LineLocked(const std::string& item) {
-    std::string line = KeyScriptWaits(idleLooks_);
-    idleLooks_ = 0;
+    std::string line = std::move(waits_);
+    waits_.clear();
     if (!item.empty()) line += (line.empty() ? "" : " ") + item;
     return line.empty() ? line : line + "\n";
 }
 
+void KeyRecorder::NoKeys(uint64_t looks) { waits_ = KeyScriptWaits(looks); }
+
+void KeyRecorder::Key(BiosKey key) { WriteLocked(LineLocked(KeyScriptToken(key))); }
+
+void KeyRecorder::Break() { WriteLocked(LineLocked("break")); }
+
+void KeyRecorder::Ended(int status, std::optional<BiosKey> left) {
+    WriteLocked(LineLocked(left ? KeyScriptToken(*left) : "") + "# ended with status " +
+                std::to_string(status) + "\n");
+}
+
 void KeyRecorder::FoundNoKey() {
     std::lock_guard lock(mutex_);
-    ++idleLooks_;
+    looks_.FoundNoKey();
 }
 
 void KeyRecorder::KeyTaken(BiosKey key) {
-    // The break's own word is taken only when the break is acted on right after; the break
-    // is recorded there instead.
-    if (key == kBreakMark) return;
     std::lock_guard lock(mutex_);
     if (ended_) return;
-    WriteLocked(LineLocked(KeyScriptToken(key)));
+    looks_.KeyTaken(key);
 }
 
 void KeyRecorder::BreakTaken() {
     std::lock_guard lock(mutex_);
     if (ended_) return;
-    WriteLocked(LineLocked("break"));
+    looks_.BreakTaken();
 }
 
 void KeyRecorder::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     ended_ = true;
-    const bool left = leftInBuffer && *leftInBuffer != kBreakMark;
-    WriteLocked(LineLocked(left ? KeyScriptToken(*leftInBuffer) : "") + "# ended with status " +
-                std::to_string(status) + "\n");
+    looks_.ProgramEnded(status, leftInBuffer);
 }
 
 void KeyRecorder::EndAtOnce(std::string_view why) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     ended_ = true;
+    looks_.FlushNoKeys();
     WriteLocked(LineLocked("") + "# " + std::string(why) + " here\n");
 }

@@ -12,13 +12,14 @@
 #include <string_view>
 
 #include "pc/keyboard.h"
+#include "pc/keyboard_looks.h"
 
-class KeyRecorder {
+class KeyRecorder : private LookSink {
   public:
     // Will record into the file `path`, after `header` (whole lines); `program` names the
     // messages. Nothing is made or emptied before Start.
     KeyRecorder(std::string path, std::string header, std::string_view program);
-    ~KeyRecorder();
+    ~KeyRecorder() override;
     KeyRecorder(const KeyRecorder&) = delete;
     KeyRecorder& operator=(const KeyRecorder&) = delete;
 
@@ -40,6 +41,12 @@ class KeyRecorder {
     bool Failed() const;
 
   private:
+    // The items, each written as its line, under the lock.
+    void NoKeys(uint64_t looks) override;
+    void Key(BiosKey key) override;
+    void Break() override;
+    void Ended(int status, std::optional<BiosKey> left) override;
+
     void WriteLocked(const std::string& text);
     // The waits since the last key, then `item` (if any), as a line; empty if both are.
     std::string LineLocked(const std::string& item);
@@ -50,7 +57,8 @@ class KeyRecorder {
     mutable std::mutex mutex_;
     int fd_ = -1;
     uint64_t written_ = 0;  // bytes of whole lines in the file
-    uint64_t idleLooks_ = 0;
+    KeyboardLooks looks_{*this};
+    std::string waits_;  // the waits before the next item
     bool ended_ = false;
     bool failed_ = false;
 };

@@ -71,6 +71,46 @@ TEST(KxsimCommandLine, TakesEachOptionAndTheProgram) {
     }
 }
 
+TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
+    using Network = KxsimCommandLine::Network;
+    struct Case {
+        std::vector<std::string_view> args;
+        Network network;
+        RelayAddress relay;
+        std::string roomCode;
+    };
+    const Case cases[] = {
+        {{"--host", "ws://127.0.0.1:7777", "kormivex"},
+         Network::Host,
+         {"127.0.0.1", 7777, false},
+         ""},
+        {{"--host", "ws://relay.example.org/", "kormivex"},
+         Network::Host,
+         {"relay.example.org", 80, false},
+         ""},
+        {{"--host", "wss://relay.example.org", "kormivex"},
+         Network::Host,
+         {"relay.example.org", 443, true},
+         ""},
+        {{"--join", "ws://localhost:7800/abcdefghijklmn23", "kormivex"},
+         Network::Join,
+         {"localhost", 7800, false},
+         "abcdefghijklmn23"},
+        {{"kormivex", "--join", "wss://relay.example.org/zzzzzzzzzzzzzzzz"},
+         Network::Join,
+         {"relay.example.org", 443, true},
+         "zzzzzzzzzzzzzzzz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.args));
+        const KxsimCommandLine line = ParseKxsimCommandLine(c.args);
+        ASSERT_EQ(line.action, Action::Run) << line.mistake;
+        EXPECT_EQ(line.network, c.network);
+        EXPECT_EQ(line.relay, c.relay);
+        EXPECT_EQ(line.roomCode, c.roomCode);
+    }
+}
+
 TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
     struct Case {
         std::vector<std::string_view> args;
@@ -130,6 +170,36 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
         {{"--clock-step-us", "1000000000000"},
          Action::Mistake,
          "--clock-step-us wants a whole number of microseconds, not '1000000000000'"},
+        {{"--host", "http://relay:80", "kormivex"},
+         Action::Mistake,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'http://relay:80'"},
+        {{"--host", "ws://:7777", "kormivex"},
+         Action::Mistake,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://:7777'"},
+        {{"--host", "ws://relay:0", "kormivex"},
+         Action::Mistake,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:0'"},
+        {{"--host", "ws://relay:65536", "kormivex"},
+         Action::Mistake,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:65536'"},
+        {{"--host", "ws://relay/room", "kormivex"},
+         Action::Mistake,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay/room'"},
+        {{"--join", "ws://relay:7777", "kormivex"},
+         Action::Mistake,
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay:7777'"},
+        {{"--join", "ws://relay/abcdefghijklmn01", "kormivex"},
+         Action::Mistake,
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay/abcdefghijklmn01'"},
+        {{"--join", "ws://relay/abcdefghijklmn2", "kormivex"},
+         Action::Mistake,
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay/abcdefghijklmn2'"},
+        {{"--host", "ws://a", "--join", "ws://a/abcdefghijklmn23"},
+         Action::Mistake,
+         "--host and --join: one of them, once"},
+        {{"--join", "ws://a/abcdefghijklmn23", "--keys", "k.txt", "kormivex"},
+         Action::Mistake,
+         "--join plays the host's keys: no --keys with it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));
@@ -142,10 +212,10 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
 TEST(KxsimCommandLine, UsageNamesEveryOptionAndTheProgramsAndEndsItsLines) {
     const std::string usage = kKxsimUsage;
     EXPECT_EQ(usage.rfind("usage: kxsim [--keys FILE]", 0), 0u);
-    for (const char* part :
-         {"[--screens FILE]", "[--clock HH:MM:SS.hh]", "[--clock-step-us N]", "[--snapshots DIR]",
-          "[--last-screen FILE]", "[--no-graphics] PROGRAM\n", "kxsim --help\n",
-          "PROGRAM is kxcfg or kormivex.\n"})
+    for (const char* part : {"[--screens FILE]", "[--clock HH:MM:SS.hh]", "[--clock-step-us N]",
+                             "[--snapshots DIR]", "[--last-screen FILE]", "[--no-graphics]\n",
+                             "[--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE] PROGRAM\n",
+                             "kxsim --help\n", "PROGRAM is kxcfg or kormivex.\n"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -16,6 +16,7 @@
 
 #include "tests/support/headless_run.h"
 #include "tests/support/kxcfg_screens.h"
+#include "tests/support/relay_process.h"
 
 #ifndef KXSIM_PATH
 #error "KXSIM_PATH must name the kxsim binary"
@@ -455,6 +456,48 @@ TEST_F(Kxsim, AcceptsEachOptionWithAGoodValue) {
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(SettingsFile());
     }
+}
+
+// kxsim --host publishes its run at a relay and tells the line to join with; kxsim --join
+// plays that run, in a folder of its own, to the same pictures, its own settings file
+// untouched; a room that is not there is told.
+TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
+    RelayProcess relay;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(relay.Port());
+    WriteFileBytes(work_ / "kormivex.cfg",
+                   SettingsFileBytes("vga", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', '8', '6', '5',
+                                             '4', 't', 'h', 'g', 'f'}));
+    WriteFileBytes(work_ / "keys.txt", "'2' enter wait 3000 space wait 3000 space");
+    const ProcessResult hosted =
+        RunKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "--host", url, "kormivex"}, work_);
+    EXPECT_EQ(hosted.status, HeadlessMachine::kScriptSpentStatus) << hosted.err;
+    const std::string mark = "others join with --join ";
+    const size_t at = hosted.err.find(mark);
+    ASSERT_NE(at, std::string::npos) << hosted.err;
+    const std::string join = hosted.err.substr(at + mark.size(), url.size() + 17);
+    EXPECT_EQ(join.substr(0, url.size() + 1), url + "/");
+
+    const fs::path follower = dir_.Path() / "follower";
+    fs::create_directory(follower);
+    WriteFileBytes(follower / "kormivex.cfg", "its own");
+    const ProcessResult followed =
+        RunKxsim({"--snapshots", "snaps", "--join", join, "kormivex"}, follower);
+    EXPECT_EQ(followed.status, HeadlessMachine::kScriptSpentStatus) << followed.err;
+    EXPECT_EQ(followed.err.find("not the host's game"), std::string::npos) << followed.err;
+    const std::vector<std::string> pictures = DirectoryNames(work_ / "snaps");
+    EXPECT_GE(pictures.size(), 2u);
+    EXPECT_EQ(DirectoryNames(follower / "snaps"), pictures);
+    for (const std::string& name : pictures)
+        EXPECT_TRUE(ReadFileBytes(follower / "snaps" / name) ==
+                    ReadFileBytes(work_ / "snaps" / name))
+            << name;
+    EXPECT_EQ(ReadFileBytes(follower / "kormivex.cfg"), "its own");
+    EXPECT_EQ(DirectoryNames(follower), (std::vector<std::string>{"kormivex.cfg", "snaps"}));
+
+    const ProcessResult nowhere =
+        RunKxsim({"--join", url + "/aaaaaaaaaaaaaaaa", "kormivex"}, follower);
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_EQ(nowhere.err, "kxsim: cannot join the room aaaaaaaaaaaaaaaa: there is no such room\n");
 }
 
 }  // namespace

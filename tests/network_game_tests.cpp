@@ -1,10 +1,16 @@
-// A whole kormivex run on the headless machine as a network game's host: a remote pad's push,
-// through a real kxrelay on 127.0.0.1, steers its player exactly as the player's own key does
-// at the same look, to the pixel.
+// A whole kormivex run on the headless machine as a network game's host, through a real
+// kxrelay on 127.0.0.1: a remote pad's push steers its player exactly as the player's own key
+// does at the same look, to the pixel; three pads steer players 2 to 4 while the host
+// publishes its stream, and three followers (one joining once the game is over) play it to
+// the host's pictures.
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "dos/program.h"
 #include "game/game.h"
+#include "host/private_folder.h"
 #include "pc/network_host.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/relay_process.h"
@@ -37,14 +43,24 @@ std::optional<std::string> FirstRound(const fs::path& snaps, std::string_view ke
     return ReadFileBytes(snaps / "round-001.png");
 }
 
+// The first round's picture of `steered`, none unless it differs from that of `unsteered`
+// (the steering shows).
+std::optional<std::string> SteeredRound(const fs::path& dir, std::string_view steered,
+                                        std::string_view unsteered) {
+    auto local = FirstRound(dir / "local", steered);
+    const auto plain = FirstRound(dir / "unsteered", unsteered);
+    EXPECT_TRUE(local && plain && *local != *plain) << "the steering does not show";
+    if (!plain || local == plain) local.reset();
+    return local;
+}
+
 TEST(NetworkGame, ARemotePadSteersItsPlayerAsItsOwnKeyWouldAtTheSameLook) {
     TempDirGuard dir;
     WriteFileBytes(kSettingsFileName, SettingsFileBytes("vga", kKeys));
     // Player 2 turns left ('j') at the look after 8 empty ones.
-    const auto local = FirstRound(dir.Path() / "local", "'2' enter wait 8 'j' wait 3000 space");
-    const auto unsteered = FirstRound(dir.Path() / "unsteered", "'2' enter wait 3008 space");
-    ASSERT_TRUE(local && unsteered);
-    ASSERT_NE(*local, *unsteered);
+    const auto local = SteeredRound(dir.Path(), "'2' enter wait 8 'j' wait 3000 space",
+                                    "'2' enter wait 3008 space");
+    ASSERT_TRUE(local);
 
     RelayProcess relay;
     std::string why;
@@ -72,6 +88,138 @@ TEST(NetworkGame, ARemotePadSteersItsPlayerAsItsOwnKeyWouldAtTheSameLook) {
     EXPECT_TRUE(pushed);
     ASSERT_TRUE(remote);
     EXPECT_TRUE(*remote == *local) << "the remote push steered otherwise";
+}
+
+// A follower at the relay: its connection's messages of the stream go into its StreamFollower
+// on a thread of its own, until the End or the connection's end.
+class RemoteFollower {
+  public:
+    RemoteFollower(const net::RelayEndpoint& relay, const net::RoomCode& code)
+        : client_(ConnectTo(relay)) {
+        joined_ = client_ && SendMessage(*client_, net::Join{code, net::Role::Follower, 0, {}});
+        receiver_ = std::thread([this] { Receive(); });
+    }
+    ~RemoteFollower() { receiver_.join(); }
+    RemoteFollower(const RemoteFollower&) = delete;
+    RemoteFollower& operator=(const RemoteFollower&) = delete;
+
+    bool Joined() const { return joined_; }
+    StreamFollower& Stream() { return follower_; }
+
+  private:
+    void Receive() {
+        while (joined_) {
+            const auto message = ReceiveMessage(*client_, 20s);
+            if (!message) break;
+            const auto type = static_cast<uint8_t>(net::TypeOf(*message));
+            if (net::ClassOf(type) != net::MessageClass::Stream) continue;  // Joined, a Seat
+            follower_.Take(*message);
+            if (std::holds_alternative<net::End>(*message)) break;
+        }
+        follower_.Close();
+    }
+
+    std::unique_ptr<net::RelayClient> client_;
+    bool joined_ = false;
+    StreamFollower follower_;
+    std::thread receiver_;
+};
+
+// The pictures a run left in `snaps`, in the order of their names.
+std::vector<std::optional<std::string>> Pictures(const fs::path& snaps) {
+    std::vector<std::optional<std::string>> pictures;
+    for (const std::string& name : DirectoryNames(snaps))
+        pictures.push_back(ReadFileBytes(snaps / name));
+    return pictures;
+}
+
+// The pictures a follower's run leaves in `snaps`, played in a private folder that holds the
+// host's settings file from the stream.
+std::vector<std::optional<std::string>> Follow(StreamFollower& follower, const fs::path& snaps) {
+    const StreamFollower::Settings settings = follower.AwaitStart();
+    EXPECT_TRUE(settings.started && settings.bytes);
+    if (!settings.bytes) return {};
+    const std::string bytes(settings.bytes->begin(), settings.bytes->end());
+    auto folder = PrivateFolder::Enter(kSettingsFileName, bytes);
+    EXPECT_TRUE(folder);
+    fs::create_directories(snaps);
+    HeadlessOptions options;
+    options.follower = &follower;
+    options.snapshotDir = snaps.string();
+    HeadlessMachine machine(std::move(options));
+    std::ostringstream standardOutput;
+    EXPECT_EQ(RunProgram(machine, standardOutput, KormivexMain),
+              HeadlessMachine::kScriptSpentStatus);
+    return Pictures(snaps);
+}
+
+TEST(NetworkGame, ThreePadsSteerTheHostsGameAndThreeFollowersShowItExactly) {
+    TempDirGuard dir;
+    const std::string settings = SettingsFileBytes("vga", kKeys);
+    WriteFileBytes(kSettingsFileName, settings);
+    // Players 2, 3 and 4 turn (left, up, right) at the looks after 8, 20 and 40 empty ones.
+    const auto local =
+        SteeredRound(dir.Path(), "'4' enter wait 8 'j' wait 12 '8' wait 20 'h' wait 2960 space",
+                     "'4' enter wait 3000 space");
+    ASSERT_TRUE(local);
+
+    RelayProcess relay;
+    std::string why;
+    auto host = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings(), why);
+    ASSERT_TRUE(host) << why;
+    std::unique_ptr<net::RelayClient> pads[5];
+    Keyboard seating;
+    for (uint8_t player = 2; player <= 4; ++player) {
+        pads[player] = ConnectTo(relay.Endpoint());
+        ASSERT_TRUE(
+            pads[player] &&
+            SendMessage(*pads[player], net::Join{host->Code(), net::Role::Pad, player, {}}));
+        host->Serve(seating, 300ms);
+        ASSERT_TRUE(ReceiveMessage(*pads[player]));  // Joined
+        const auto seat = ReceiveMessage(*pads[player]);
+        ASSERT_TRUE(seat && std::holds_alternative<net::Seat>(*seat));
+        ASSERT_EQ(std::get<net::Seat>(*seat).player, player);
+    }
+    std::unique_ptr<RemoteFollower> followers[3];
+    for (int i = 0; i < 2; ++i) {
+        followers[i] = std::make_unique<RemoteFollower>(relay.Endpoint(), host->Code());
+        ASSERT_TRUE(followers[i]->Joined());
+    }
+    host->Serve(seating, 300ms);
+
+    struct Push {
+        uint64_t idleChecks;
+        uint8_t player;
+        uint8_t direction;
+    };
+    const Push pushes[] = {{8, 2, 4}, {20, 3, 1}, {40, 4, 2}};
+    size_t pushed = 0;
+    HeadlessOptions options;
+    options.remoteKeys = [&](Keyboard& keyboard, uint64_t idleChecks) {
+        if (pushed == std::size(pushes) || idleChecks != pushes[pushed].idleChecks) return;
+        const Push& push = pushes[pushed++];
+        ASSERT_TRUE(SendMessage(*pads[push.player], net::Steer{push.direction}));
+        for (int tries = 0; tries < 50 && !keyboard.HasKey(); ++tries) host->Serve(keyboard, 100ms);
+    };
+    StreamPublisher publisher(std::vector<uint8_t>(settings.begin(), settings.end()),
+                              [&](const net::Message& message) { host->Publish(message); });
+    options.publisher = &publisher;
+    const auto hosted = FirstRound(dir.Path() / "host", "'4' enter wait 3000 space", options);
+    EXPECT_EQ(pushed, std::size(pushes));
+    ASSERT_TRUE(hosted);
+    EXPECT_TRUE(*hosted == *local) << "the pads steered otherwise";
+
+    // The third follower comes once the game is over, and gets the stream from its start.
+    followers[2] = std::make_unique<RemoteFollower>(relay.Endpoint(), host->Code());
+    ASSERT_TRUE(followers[2]->Joined());
+    const auto hostsPictures = Pictures(dir.Path() / "host");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("follower " + std::to_string(i + 1));
+        const auto followed =
+            Follow(followers[i]->Stream(), dir.Path() / ("follower-" + std::to_string(i)));
+        EXPECT_TRUE(followed == hostsPictures) << "the follower's pictures are not the host's";
+        EXPECT_EQ(followers[i]->Stream().Mismatches(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

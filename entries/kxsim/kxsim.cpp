@@ -22,6 +22,9 @@
 #include "pc/key_script_file.h"
 #include "pc/recording_format.h"
 #include "pc/screen_picture.h"
+#ifdef KX_NETWORK_PLAY
+#include "entries/kxsim/network_play.h"
+#endif
 
 namespace {
 
@@ -93,7 +96,9 @@ Expected<void> TakeFiles(KxsimCommandLine& line, OutputFile& screensFile, std::o
 int Finish(int status, HeadlessMachine& machine, const KxsimCommandLine& line,
            OutputFile& screensFile) {
     if (machine.ScriptSpent())
-        std::cerr << "kxsim: the key script ended while the program waited for a key\n";
+        std::cerr << (line.network == KxsimCommandLine::Network::Join
+                          ? "kxsim: the host's stream ended while the program waited for a key\n"
+                          : "kxsim: the key script ended while the program waited for a key\n");
     if (!line.screensPath.empty())
         if (const Expected<void> closed = screensFile.Close(); !closed) {
             std::cerr << "kxsim: cannot write the screen records " << line.screensPath << ": "
@@ -136,10 +141,30 @@ int main(int argc, char** argv) {
         std::cerr << "kxsim: " << ready.error() << "\n";
         return kUsageStatus;
     }
+#ifdef KX_NETWORK_PLAY
+    std::unique_ptr<NetworkPlay> network;
+    if (line.network != KxsimCommandLine::Network::None) {
+        network = NetworkPlay::Start(line, line.options);
+        if (!network) return kUsageStatus;
+    }
+#else
+    if (line.network != KxsimCommandLine::Network::None) {
+        std::cerr << "kxsim: this kxsim is built without network play\n";
+        return kUsageStatus;
+    }
+#endif
     HeadlessMachine machine(std::move(line.options));
-    int status = RunProgram(machine, std::cout, BodyOf(line.program));
+    const auto run = [&] { return RunProgram(machine, std::cout, BodyOf(line.program)); };
+#ifdef KX_NETWORK_PLAY
+    int status = network ? network->Run(run) : run();
+#else
+    int status = run();
+#endif
     std::cout.flush();
     status = Finish(status, machine, line, screensFile);
+#ifdef KX_NETWORK_PLAY
+    if (network) status = network->Finish(status);
+#endif
     // A stop signal that came during a save, which the run then finished first, ends it.
     EndAtOnceIfAsked();
     return status;

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "net/messages.h"
+
 const char* const kKxsimUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
-    "             [--snapshots DIR] [--last-screen FILE] [--no-graphics] PROGRAM\n"
+    "             [--snapshots DIR] [--last-screen FILE] [--no-graphics]\n"
+    "             [--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE] PROGRAM\n"
     "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
@@ -46,6 +49,39 @@ std::optional<uint64_t> ParseCount(std::string_view text) {
     return value;
 }
 
+// A relay's URL, and after it the room's code when `withCode`; none when it is not one.
+std::optional<RelayAddress> ParseRelayUrl(std::string_view text, bool withCode, std::string& code) {
+    RelayAddress address;
+    if (text.starts_with("ws://")) {
+        text.remove_prefix(5);
+        address.port = 80;
+    } else if (text.starts_with("wss://")) {
+        text.remove_prefix(6);
+        address.port = 443;
+        address.tls = true;
+    } else {
+        return {};
+    }
+    const size_t slash = text.find('/');
+    std::string_view authority = text.substr(0, slash);
+    std::string_view path = slash == std::string_view::npos ? "" : text.substr(slash + 1);
+    if (const size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        const std::optional<uint64_t> port = ParseCount(authority.substr(colon + 1));
+        if (!port || *port == 0 || *port > 65535) return {};
+        address.port = static_cast<int>(*port);
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty()) return {};
+    address.host = authority;
+    if (withCode) {
+        if (!net::ParseRoomCode(path)) return {};
+        code = path;
+    } else if (!path.empty()) {
+        return {};
+    }
+    return address;
+}
+
 // Reads the arguments from the left; the first mistake stops it.
 class Reader {
   public:
@@ -55,6 +91,8 @@ class Reader {
         for (; i_ < args_.size() && !Stopped(); ++i_) Take(args_[i_]);
         if (Stopped()) return line_;
         if (program_.empty()) return Mistake("no PROGRAM given");
+        if (line_.network == KxsimCommandLine::Network::Join && !line_.keysPath.empty())
+            return Mistake("--join plays the host's keys: no --keys with it");
         for (const ProgramName& known : kPrograms)
             if (known.name == program_) {
                 line_.program = known.program;
@@ -91,6 +129,8 @@ class Reader {
         } else if (arg == "--no-graphics") {
             bool given = !line_.options.graphics;
             if (Once(arg, given)) line_.options.graphics = false;
+        } else if (arg == "--host" || arg == "--join") {
+            Relay(arg);
         } else if (arg.starts_with("-")) {
             Mistake("unknown option " + std::string(arg));
         } else if (program_.empty()) {
@@ -143,6 +183,26 @@ class Reader {
         bool given = !slot.empty();
         if (!Once(arg, given)) return;
         if (std::optional<std::string> text = Value(arg)) slot = std::move(*text);
+    }
+
+    // --host URL or --join URL/CODE: one of them, once.
+    void Relay(std::string_view arg) {
+        if (line_.network != KxsimCommandLine::Network::None) {
+            Mistake("--host and --join: one of them, once");
+            return;
+        }
+        const bool join = arg == "--join";
+        const std::optional<std::string> text = Value(arg);
+        if (!text) return;
+        const std::optional<RelayAddress> address = ParseRelayUrl(*text, join, line_.roomCode);
+        if (!address) {
+            Mistake(std::string(arg) + " wants " +
+                    (join ? "ws://HOST[:PORT]/CODE (or wss://)" : "ws://HOST[:PORT] (or wss://)") +
+                    ", not '" + *text + "'");
+            return;
+        }
+        line_.relay = *address;
+        line_.network = join ? KxsimCommandLine::Network::Join : KxsimCommandLine::Network::Host;
     }
 
     const std::vector<std::string_view>& args_;

@@ -1,7 +1,8 @@
 #pragma once
 // kxsim's command line:
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
-//         [--snapshots DIR] [--last-screen FILE] [--no-graphics] PROGRAM
+//         [--snapshots DIR] [--last-screen FILE] [--no-graphics]
+//         [--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE] PROGRAM
 //   kxsim --help
 // Pure: it reads the arguments and says what they ask for; the files they name are opened by
 // kxsim itself.
@@ -11,6 +12,14 @@
 #include <vector>
 
 #include "machines/headless/headless_machine.h"
+
+// A relay's address as a URL gives it: ws://HOST[:PORT] (port 80 by default) or wss:// (443).
+struct RelayAddress {
+    std::string host;
+    int port = 0;
+    bool tls = false;
+    friend bool operator==(const RelayAddress&, const RelayAddress&) = default;
+};
 
 struct KxsimCommandLine {
     enum class Action { Run, Help, Mistake };
@@ -26,6 +35,13 @@ struct KxsimCommandLine {
     std::string keysPath;        // empty: no key script
     std::string screensPath;     // empty: no screen records
     std::string lastScreenPath;  // empty: no picture of the last screen
+
+    // Network play (NETWORK.md): the run hosts a room at the relay, or follows the host of
+    // room `roomCode` there (its keyboard the host's stream, no key script).
+    enum class Network { None, Host, Join };
+    Network network = Network::None;
+    RelayAddress relay;
+    std::string roomCode;
 };
 
 // The usage lines, each ended by a line feed: after a mistake, and in --help before the version.

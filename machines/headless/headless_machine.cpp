@@ -21,7 +21,7 @@ void HeadlessMachine::KeyboardIdle() {
         options_.remoteKeys(keyboard, idleChecks_);
         if (keyboard.HasKey()) return;
     }
-    switch (keys_.Idle(keyboard)) {
+    switch (Idle()) {
         case KeyScriptPlayer::Step::Spent:
             EndScript();
         case KeyScriptPlayer::Step::Wait:
@@ -33,9 +33,17 @@ void HeadlessMachine::KeyboardIdle() {
     }
 }
 
+KeyScriptPlayer::Step HeadlessMachine::Idle() {
+    return options_.follower ? options_.follower->Idle(keyboard) : keys_.Idle(keyboard);
+}
+
+KeyScriptPlayer::Step HeadlessMachine::Await() {
+    return options_.follower ? options_.follower->Await(keyboard) : keys_.Await(keyboard);
+}
+
 void HeadlessMachine::AwaitKey() {
     for (;;) {
-        switch (keys_.Await(keyboard)) {
+        switch (Await()) {
             case KeyScriptPlayer::Step::Spent:
                 EndScript();
             case KeyScriptPlayer::Step::Wait:
@@ -64,7 +72,24 @@ void HeadlessMachine::Snapshot(const std::string& name) {
     }
 }
 
+void HeadlessMachine::FoundNoKey() {
+    if (options_.publisher) options_.publisher->FoundNoKey();
+}
+
+void HeadlessMachine::KeyTaken(BiosKey key) {
+    if (options_.publisher) options_.publisher->KeyTaken(key);
+}
+
+void HeadlessMachine::BreakTaken() {
+    if (options_.publisher) options_.publisher->BreakTaken();
+}
+
 void HeadlessMachine::GraphicsClosing() {
+    if (options_.publisher || options_.follower) {
+        auto lock = video.Lock();
+        if (options_.publisher) options_.publisher->RoundEnded(video.graphics);
+        if (options_.follower) options_.follower->RoundEnded(video.graphics);
+    }
     if (options_.snapshotDir.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "round-%03d.png", ++snapshotCount_);
@@ -92,6 +117,8 @@ void HeadlessMachine::Record(const std::string& what) {
 }
 
 void HeadlessMachine::ProgramEnded(int status) {
+    if (options_.publisher) options_.publisher->ProgramEnded(status, keyboard.Take());
+    if (options_.follower) options_.follower->ProgramEnded(status);
     bool graphicsOpen;
     {
         auto lock = video.Lock();

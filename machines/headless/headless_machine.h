@@ -12,6 +12,8 @@
 #include "pc/key_script.h"
 #include "pc/key_script_player.h"
 #include "pc/machine.h"
+#include "pc/stream_follower.h"
+#include "pc/stream_publisher.h"
 
 struct HeadlessOptions {
     KeyScript keys;
@@ -26,6 +28,12 @@ struct HeadlessOptions {
     // that found no key so far: it may push keys, as a network game's host puts its remote
     // players' keys there (pc/network_host.h). A key it pushes is what that look finds.
     std::function<void(Keyboard& keyboard, uint64_t idleChecks)> remoteKeys;
+    // A network game's host: what each look found, each round's picture and the end go to
+    // this stream as they happen.
+    StreamPublisher* publisher = nullptr;
+    // A follower: the keyboard is this host's stream instead of the key script, and each
+    // round's picture and the end are compared with the host's.
+    StreamFollower* follower = nullptr;
 };
 
 class HeadlessMachine : public Machine {
@@ -42,6 +50,9 @@ class HeadlessMachine : public Machine {
     bool CanShowGraphics() const override { return options_.graphics; }
     void GraphicsClosing() override;
     void ProgramEnded(int status) override;
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
 
     // True when the run ended because the key script was spent.
     bool ScriptSpent() const { return scriptSpent_; }
@@ -57,6 +68,8 @@ class HeadlessMachine : public Machine {
     void RecordIfChanged();
     void Record(const std::string& what);
     void Snapshot(const std::string& name);
+    KeyScriptPlayer::Step Idle();
+    KeyScriptPlayer::Step Await();
 
     HeadlessOptions options_;
     KeyScriptPlayer keys_;

@@ -1,0 +1,179 @@
+#include "entries/kxsim/network_play.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <variant>
+
+#include "host/private_folder.h"
+#include "net/message_codec.h"
+#include "settings/settings_codec.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kFailureStatus = 2;
+constexpr std::chrono::milliseconds kRelayAnswer = 10s;
+
+std::string UrlOf(const RelayAddress& relay) {
+    return std::string(relay.tls ? "wss://" : "ws://") + relay.host + ":" +
+           std::to_string(relay.port);
+}
+
+net::RelayEndpoint EndpointOf(const RelayAddress& relay) {
+    net::RelayEndpoint endpoint;
+    endpoint.host = relay.host;
+    endpoint.port = relay.port;
+    endpoint.tls = relay.tls;
+    return endpoint;
+}
+
+// The settings file of the current folder as the stream's Start carries it: its bytes, or
+// none when there is none; a message when it cannot be read or is longer than any settings
+// file kxcfg writes.
+Expected<std::optional<std::vector<uint8_t>>> HostsSettings() {
+    std::error_code error;
+    if (!std::filesystem::exists(kSettingsFileName, error))
+        return std::optional<std::vector<uint8_t>>();
+    if (!std::filesystem::is_regular_file(kSettingsFileName, error))
+        return Failure{std::string(kSettingsFileName) + " is not a regular file"};
+    std::ifstream in(kSettingsFileName, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    char byte;
+    while (bytes.size() <= net::kMaxSettingsBytes && in.get(byte))
+        bytes.push_back(static_cast<uint8_t>(byte));
+    if (!in && !in.eof()) return Failure{"cannot read " + std::string(kSettingsFileName)};
+    if (bytes.size() > net::kMaxSettingsBytes)
+        return Failure{std::string(kSettingsFileName) + " is longer than a settings file (" +
+                       std::to_string(net::kMaxSettingsBytes) + " bytes)"};
+    return std::optional<std::vector<uint8_t>>(std::move(bytes));
+}
+
+SteeringKeys KeysOf(const std::optional<std::vector<uint8_t>>& settings) {
+    SettingsDecoder decoder;
+    if (settings) decoder.Feed(*settings);
+    return decoder.Finish().keys;
+}
+
+std::string RefusalText(net::RefusalReason reason) {
+    switch (reason) {
+        case net::RefusalReason::NoSuchRoom:
+            return "there is no such room";
+        case net::RefusalReason::RoomFull:
+            return "the room is full";
+        case net::RefusalReason::HostGone:
+            return "the host is gone";
+        case net::RefusalReason::RelayFull:
+            return "the relay is full";
+        default:
+            return "refused (reason " + std::to_string(static_cast<int>(reason)) + ")";
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
+                                                HeadlessOptions& options) {
+    std::unique_ptr<NetworkPlay> play(new NetworkPlay());
+    std::string why;
+    if (line.network == KxsimCommandLine::Network::Host) {
+        auto settings = HostsSettings();
+        if (!settings) {
+            std::cerr << "kxsim: cannot host: " << settings.error() << "\n";
+            return nullptr;
+        }
+        play->host_ = NetworkHost::Open(EndpointOf(line.relay), KeysOf(*settings), why);
+        if (!play->host_) {
+            std::cerr << "kxsim: cannot open a room at " << UrlOf(line.relay) << ": " << why
+                      << "\n";
+            return nullptr;
+        }
+        std::cerr << "kxsim: hosting; others join with --join " << UrlOf(line.relay) << "/"
+                  << net::CodeText(play->host_->Code()) << std::endl;
+        NetworkHost& host = *play->host_;
+        play->publisher_ = std::make_unique<StreamPublisher>(
+            std::move(*settings), [&host](const net::Message& message) { host.Publish(message); });
+        options.publisher = play->publisher_.get();
+        options.remoteKeys = [&host](Keyboard& keyboard, uint64_t) { host.Serve(keyboard, 0ms); };
+        return play;
+    }
+
+    play->client_ = net::RelayClient::Connect(EndpointOf(line.relay), kRelayAnswer, why);
+    const std::optional<net::RoomCode> code = net::ParseRoomCode(line.roomCode);
+    if (!play->client_ ||
+        !play->client_->Send(net::Encode(net::Join{*code, net::Role::Follower, 0, {}}))) {
+        std::cerr << "kxsim: cannot reach the relay " << UrlOf(line.relay) << ": "
+                  << (why.empty() ? "the connection closed" : why) << "\n";
+        return nullptr;
+    }
+    const auto answer = play->client_->Receive(kRelayAnswer);
+    const auto decoded = answer ? net::Decode(*answer) : net::Decode({});
+    const auto* message = std::get_if<net::Message>(&decoded);
+    if (!message || !std::holds_alternative<net::Joined>(*message)) {
+        const auto* refused = message ? std::get_if<net::Refused>(message) : nullptr;
+        std::cerr << "kxsim: cannot join the room " << line.roomCode << ": "
+                  << (refused ? RefusalText(refused->reason) : "no answer from the relay") << "\n";
+        return nullptr;
+    }
+    options.keys = {};
+    options.follower = &play->follower_;
+    // The run enters a folder of its own: the snapshots go where the command line meant.
+    if (!options.snapshotDir.empty())
+        options.snapshotDir = std::filesystem::absolute(options.snapshotDir).string();
+    play->receiver_ = std::thread([raw = play.get()] { raw->Receive(); });
+    return play;
+}
+
+NetworkPlay::~NetworkPlay() {
+    stop_ = true;
+    if (receiver_.joinable()) receiver_.join();
+}
+
+void NetworkPlay::Receive() {
+    while (!stop_) {
+        const auto bytes = client_->Receive(200ms);
+        if (!bytes) {
+            if (client_->Closed()) break;
+            continue;
+        }
+        const auto decoded = net::Decode(*bytes);
+        const auto* message = std::get_if<net::Message>(&decoded);
+        if (!message) continue;
+        const auto type = static_cast<uint8_t>(net::TypeOf(*message));
+        if (net::ClassOf(type) != net::MessageClass::Stream) continue;  // a Seat, a Pong
+        follower_.Take(*message);
+        if (std::holds_alternative<net::End>(*message)) break;
+    }
+    follower_.Close();
+}
+
+int NetworkPlay::Run(const std::function<int()>& run) {
+    if (host_) return run();
+    const StreamFollower::Settings settings = follower_.AwaitStart();
+    if (!settings.started) {
+        std::cerr << "kxsim: the host's stream ended before it began\n";
+        return kFailureStatus;
+    }
+    std::optional<std::string_view> bytes;
+    if (settings.bytes)
+        bytes = std::string_view(reinterpret_cast<const char*>(settings.bytes->data()),
+                                 settings.bytes->size());
+    auto folder = PrivateFolder::Enter(kSettingsFileName, bytes);
+    if (!folder) {
+        std::cerr << "kxsim: cannot make a folder for the host's settings: " << folder.error()
+                  << "\n";
+        return kFailureStatus;
+    }
+    return run();
+}
+
+int NetworkPlay::Finish(int status) {
+    if (host_) return status;
+    const std::vector<std::string> mismatches = follower_.Mismatches();
+    for (const std::string& mismatch : mismatches)
+        std::cerr << "kxsim: not the host's game: " << mismatch << "\n";
+    return mismatches.empty() ? status : kFailureStatus;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// kxsim in a network game (NETWORK.md): as the host, it opens a room at the relay, tells the
+// line others join with, publishes its run's stream and takes its remote players' keys at
+// each look that finds no key, without waiting; as a follower, it joins a room and runs the
+// program on the host's stream in a private folder holding the host's settings file, and
+// tells every difference from the host's run.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "entries/kxsim/kxsim_command_line.h"
+#include "pc/network_host.h"
+
+class NetworkPlay {
+  public:
+    // Opens the room or joins it, and sets `options` for it; none, with the message told on
+    // standard error.
+    static std::unique_ptr<NetworkPlay> Start(const KxsimCommandLine& line,
+                                              HeadlessOptions& options);
+    ~NetworkPlay();
+    NetworkPlay(const NetworkPlay&) = delete;
+    NetworkPlay& operator=(const NetworkPlay&) = delete;
+
+    // Runs the program where it is to run, and gives its status; kxsim's own failure status
+    // when the host's stream never began or the private folder cannot be made.
+    int Run(const std::function<int()>& run);
+    // After the run: a follower's differences from the host's run told; the status to end
+    // with (kxsim's failure status if there was any).
+    int Finish(int status);
+
+  private:
+    NetworkPlay() = default;
+    void Receive();
+
+    // The host's.
+    std::unique_ptr<NetworkHost> host_;
+    std::unique_ptr<StreamPublisher> publisher_;
+    // The follower's.
+    std::unique_ptr<net::RelayClient> client_;
+    StreamFollower follower_;
+    std::thread receiver_;
+    std::atomic<bool> stop_{false};
+};

@@ -1,0 +1,236 @@
+// A network game's stream of keyboard looks: the host's headless machine publishes it as the
+// program runs, and a follower fed that stream in random chunks with random gaps, in a private
+// folder that holds the host's settings file, shows the same pictures as the headless machine
+// (kxsim's) for every kormivex scenario of the programs' corpus, its own settings file left
+// unread and untouched. A follower reports each difference from the host's stream.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "dos/program.h"
+#include "game/game.h"
+#include "host/private_folder.h"
+#include "pc/picture_digest.h"
+#include "settings/settings.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/headless_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Stream = std::vector<net::Message>;
+
+// A scenario of the programs' corpus (the format tests/fuzz/programs_fuzz.cpp reads), as far
+// as a kormivex run needs it: the machine, and the settings file the host starts with.
+struct Scenario {
+    HeadlessOptions options;
+    bool settingsIsFile = false;
+    std::string settings;  // its bytes, when a file
+};
+
+constexpr uint64_t kClockStepsUs[] = {1000, 10'000, 100'000, 1'000'000};
+constexpr uint64_t kClockStartsUs[] = {
+    (12 * 3600ull) * 1'000'000,
+    (12 * 3600ull + 55) * 1'000'000 + 990'000,
+    (12 * 3600ull + 58) * 1'000'000 + 500'000,
+    (23 * 3600ull + 59 * 60 + 57) * 1'000'000,
+};
+constexpr size_t kMaxItems = 400;
+
+std::optional<Scenario> KormivexScenario(const std::string& input) {
+    const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+    if (input.empty() || !(data[0] & 1)) return std::nullopt;
+    const uint8_t flags = data[0];
+    Scenario scenario;
+    size_t at = 1;
+    const int before = flags >> 2 & 3;
+    if (before == 1 || before == 3) {
+        const size_t wanted = at < input.size() ? data[at++] : 0;
+        const size_t length = std::min(wanted, input.size() - at);
+        scenario.settingsIsFile = true;
+        scenario.settings = input.substr(at, length);
+        at += length;
+    }
+    scenario.options.keys = fuzz::DecodeKeys(data + at, input.size() - at, kMaxItems);
+    scenario.options.graphics = !(flags & 2);
+    scenario.options.clockStepUs = kClockStepsUs[flags >> 4 & 3];
+    scenario.options.clockStartUs = kClockStartsUs[flags >> 6 & 3];
+    return scenario;
+}
+
+struct KormivexRun {
+    int status = 0;
+    TextScreen screen;
+    std::vector<std::pair<std::string, std::optional<std::string>>> pictures;  // snapshots
+};
+
+// kormivex on a headless machine with `options`, its pictures written to `snaps`.
+KormivexRun RunKormivex(HeadlessOptions options, const fs::path& snaps) {
+    fs::create_directories(snaps);
+    options.snapshotDir = snaps.string();
+    HeadlessMachine machine(std::move(options));
+    std::ostringstream standardOutput;
+    KormivexRun run;
+    run.status = RunProgram(machine, standardOutput, KormivexMain);
+    run.screen = machine.video.text;
+    for (const std::string& name : DirectoryNames(snaps))
+        run.pictures.emplace_back(name, ReadFileBytes(snaps / name));
+    return run;
+}
+
+// A follower's run on `stream`, given from another thread in chunks of 1..40 messages with
+// gaps of up to 300 µs between them, in a private folder that holds the host's settings.
+KormivexRun Follow(const Stream& stream, HeadlessOptions options, const fs::path& snaps,
+                   StreamFollower& follower, unsigned seed) {
+    std::thread feeder([&] {
+        std::mt19937 random(seed);
+        for (size_t at = 0; at < stream.size();) {
+            const size_t chunk = std::uniform_int_distribution<size_t>(1, 40)(random);
+            for (size_t end = std::min(stream.size(), at + chunk); at < end; ++at)
+                follower.Take(stream[at]);
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300)(random)));
+        }
+        follower.Close();
+    });
+    const StreamFollower::Settings settings = follower.AwaitStart();
+    EXPECT_TRUE(settings.started);
+    std::optional<std::string_view> bytes;
+    if (settings.bytes)
+        bytes = std::string_view(reinterpret_cast<const char*>(settings.bytes->data()),
+                                 settings.bytes->size());
+    KormivexRun run;
+    {
+        auto folder = PrivateFolder::Enter(kSettingsFileName, bytes);
+        EXPECT_TRUE(folder) << (folder ? "" : folder.error());
+        options.keys = {};
+        options.follower = &follower;
+        run = RunKormivex(std::move(options), snaps);
+    }
+    feeder.join();
+    return run;
+}
+
+// The host's run of `scenario` in the current folder, and the stream it published.
+Stream Host(const Scenario& scenario, const fs::path& snaps, KormivexRun& run) {
+    Stream stream;
+    std::optional<std::vector<uint8_t>> settings;
+    if (scenario.settingsIsFile)
+        settings.emplace(scenario.settings.begin(), scenario.settings.end());
+    StreamPublisher publisher(settings, [&](const net::Message& m) { stream.push_back(m); });
+    HeadlessOptions options = scenario.options;
+    options.publisher = &publisher;
+    run = RunKormivex(std::move(options), snaps);
+    return stream;
+}
+
+std::vector<fs::path> KormivexCorpus() {
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(KX_PROGRAMS_CORPUS))
+        if (const auto input = ReadFileBytes(entry.path()); input && KormivexScenario(*input))
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(LookStream, AFollowerShowsTheHostsPicturesForEveryScenarioFedInRandomChunks) {
+    const std::vector<fs::path> corpus = KormivexCorpus();
+    ASSERT_FALSE(corpus.empty());
+    unsigned seed = 1;
+    size_t rounds = 0;  // pictures compared, so the comparison is not of nothing
+    for (const fs::path& path : corpus) {
+        SCOPED_TRACE(path.filename().string());
+        const Scenario scenario = *KormivexScenario(*ReadFileBytes(path));
+        TempDirGuard dir;
+        if (scenario.settingsIsFile) WriteFileBytes(kSettingsFileName, scenario.settings);
+        const KormivexRun alone = RunKormivex(scenario.options, dir.Path() / "kxsim");
+        KormivexRun hosted;
+        const Stream stream = Host(scenario, dir.Path() / "host", hosted);
+        // The follower's own settings file, which it must neither read nor write.
+        const std::string own = SettingsFileBytes(
+            "ega", std::array<uint8_t, 16>{'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q',
+                                           'q', 'q', 'q', 'q', 'q'});
+        fs::remove_all(kSettingsFileName);
+        WriteFileBytes(kSettingsFileName, own);
+        StreamFollower follower;
+        const KormivexRun followed =
+            Follow(stream, scenario.options, dir.Path() / "follower", follower, seed++);
+
+        EXPECT_EQ(hosted.status, alone.status);
+        EXPECT_TRUE(hosted.pictures == alone.pictures) << "publishing changed the host's run";
+        EXPECT_EQ(followed.status, alone.status);
+        EXPECT_TRUE(followed.pictures == alone.pictures) << "the follower's pictures differ";
+        EXPECT_TRUE(followed.screen == alone.screen) << "the follower's last screen differs";
+        EXPECT_EQ(follower.Mismatches(), std::vector<std::string>{});
+        EXPECT_EQ(ReadFileBytes(kSettingsFileName), own);
+        rounds += alone.pictures.size();
+    }
+    EXPECT_GT(rounds, corpus.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The host's stream of a two-round game, changed as each case says: the follower tells it.
+TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
+    const auto input = ReadFileBytes(fs::path(KX_PROGRAMS_CORPUS) / "game-two-rounds");
+    ASSERT_TRUE(input);
+    const Scenario scenario = *KormivexScenario(*input);
+    TempDirGuard dir;
+    WriteFileBytes(kSettingsFileName, scenario.settings);
+    KormivexRun hosted;
+    const Stream stream = Host(scenario, dir.Path() / "host", hosted);
+    const auto firstOf = [&](auto type) {
+        return std::find_if(stream.begin(), stream.end(),
+                            [&](const net::Message& m) {
+                                return std::holds_alternative<decltype(type)>(m);
+                            }) -
+               stream.begin();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(Stream&)> change;
+        std::string told;  // the first mismatch begins so
+    };
+    const Case cases[] = {
+        {"a round's picture",
+         [&](Stream& s) {
+             std::get<net::RoundEnd>(s[firstOf(net::RoundEnd{})]).pictureDigest ^= 1;
+         },
+         "the picture at the end of round 1 is not the host's"},
+        {"a key",
+         [&](Stream& s) {
+             s[firstOf(net::Key{})] = net::Key{'q', 0};
+         },
+         ""},
+        {"the end cut off", [&](Stream& s) { s.resize(s.size() - 5); },
+         "the program ended with status 124 after the host's stream was cut"},
+        {"a second start", [&](Stream& s) { s.insert(s.begin() + 3, net::Start{}); },
+         "the host's stream began a second time"},
+        {"a message not of the stream", [&](Stream& s) { s.insert(s.begin() + 3, net::Steer{1}); },
+         "the host sent a message that is not its stream's"},
+    };
+    unsigned seed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream changed = stream;
+        c.change(changed);
+        StreamFollower follower;
+        const fs::path snaps = dir.Path() / ("follower-" + std::to_string(++seed));
+        Follow(changed, scenario.options, snaps, follower, seed);
+        const std::vector<std::string> told = follower.Mismatches();
+        ASSERT_FALSE(told.empty()) << "no mismatch was reported";
+        if (!c.told.empty()) {
+            EXPECT_EQ(told.front(), c.told);
+        }
+    }
+}
+
+}  // namespace
