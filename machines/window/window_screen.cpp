@@ -1,6 +1,9 @@
 #include "machines/window/window_screen.h"
 
+#include <SDL2/SDL_opengl.h>
+
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 #include "machines/window/window_manager.h"
@@ -26,6 +29,41 @@ PixelSize DesktopSpace(int displayIndex) {
     return MonitorSize(kTextPicture);
 }
 
+// Whether the accelerated renderer's OpenGL is drawn by the processor, as Mesa's llvmpipe,
+// softpipe and swrast draw it. Asked of a hidden window of its own, before the real one opens.
+bool OpenGlDrawnByProcessor() {
+    const WindowHandle probe(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+    if (!probe) return false;
+    const RendererHandle renderer(SDL_CreateRenderer(probe.get(), -1, SDL_RENDERER_ACCELERATED));
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer.get(), &info) != 0 ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // The renderer's context is current: its driver names itself.
+    using GetString = const GLubyte* (*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
+// The renderer the window draws with: accelerated where a graphics card draws; SDL's own
+// software renderer where OpenGL itself is drawn by the processor, which costs it a fraction of
+// what presenting through the GL driver does (a blink of the cursor at 1440x1080: about 5 ms
+// against 30). A renderer named in SDL_RENDER_DRIVER is taken as it stands.
+RendererHandle CreateRenderer(SDL_Window* window) {
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlDrawnByProcessor()) {
+        // The window's pixels go straight to the display, not through a GL texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (RendererHandle software{SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)})
+            return software;
+    }
+    RendererHandle renderer(
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
+    return renderer;
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Scaling scaling) {
@@ -39,9 +77,7 @@ Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Sc
 
     // Textures are scaled by repeating their pixels unless told otherwise.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    RendererHandle renderer(
-        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    RendererHandle renderer = CreateRenderer(window.get());
     if (!renderer) return Failure{SDL_GetError()};
     return std::unique_ptr<WindowScreen>(
         new WindowScreen(std::move(window), std::move(renderer), scaling));
