@@ -176,6 +176,17 @@ void WindowScreen::Upload() {
     sharpStale_ = true;
 }
 
+void WindowScreen::UploadPart(const PixelRect& part) {
+    if (part.width == 0 || part.height == 0) return;
+    const SDL_Rect rect{part.x, part.y, part.width, part.height};
+    SDL_UpdateTexture(texture_.get(), &rect,
+                      &pixels_[static_cast<size_t>(part.y) * picture_.width + part.x],
+                      picture_.width * static_cast<int>(sizeof(uint32_t)));
+    // Two different parts before sharp_ is drawn again make it stale as a whole.
+    if (sharpStalePart_.width != 0 && sharpStalePart_ != part) sharpStale_ = true;
+    sharpStalePart_ = part;
+}
+
 bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
     SDL_Renderer* renderer = renderer_.get();
     const PixelSize size{picture_.width * scaleX, picture_.height * scaleY};
@@ -190,11 +201,21 @@ bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
         sharpSize_ = size;
         sharpStale_ = true;
     }
-    if (sharpStale_) {
+    if (sharpStale_ || sharpStalePart_.width != 0) {
         if (SDL_SetRenderTarget(renderer, sharp_.get()) != 0) return false;
-        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        if (sharpStale_) {
+            SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        } else {
+            // Each pixel repeated at whole factors: the part's pixels are those of the whole.
+            const PixelRect& part = sharpStalePart_;
+            const SDL_Rect from{part.x, part.y, part.width, part.height};
+            const SDL_Rect to{part.x * scaleX, part.y * scaleY, part.width * scaleX,
+                              part.height * scaleY};
+            SDL_RenderCopy(renderer, texture_.get(), &from, &to);
+        }
         SDL_SetRenderTarget(renderer, nullptr);
         sharpStale_ = false;
+        sharpStalePart_ = {};
     }
     return true;
 }
@@ -235,7 +256,10 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     const auto start = Clock::now();
     const bool fresh = copy_.Take(video, cursorLit);
     if (!fresh && !redraw_ && !reupload_) return false;
-    if (fresh || reupload_) {
+    if (fresh && !reupload_ && copy_.OnlyCursorBlinked() && texture_ && notice_.empty()) {
+        // The cursor's cell alone is drawn and uploaded again.
+        UploadPart(copy_.DrawCursorCell(font_, pixels_));
+    } else if (fresh || reupload_) {
         picture_ = copy_.Draw(font_, pixels_);
         if (!notice_.empty()) DrawNotice(notice_, font_, picture_, pixels_);
         Upload();
