@@ -49,8 +49,9 @@ bool OpenGlDrawnByProcessor() {
 
 // The renderer the window draws with: accelerated where a graphics card draws; SDL's own
 // software renderer where OpenGL itself is drawn by the processor, which costs it a fraction of
-// what presenting through the GL driver does (a blink of the cursor at 1440x1080: about 5 ms
-// against 30). A renderer named in SDL_RENDER_DRIVER is taken as it stands.
+// what presenting through the GL driver does (a blink of the cursor at 1440x1080: a few ms of
+// one thread against about 30 over llvmpipe's). A renderer named in SDL_RENDER_DRIVER is taken as
+// it stands.
 RendererHandle CreateRenderer(SDL_Window* window) {
     if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlDrawnByProcessor()) {
         // The window's pixels go straight to the display, not through a GL texture again.
