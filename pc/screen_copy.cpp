@@ -5,6 +5,7 @@ bool ScreenCopy::Take(const Video& video, bool cursorLit) {
     const bool graphics = video.graphicsShown;
     const bool changed = !haveCopy_ || video.changes != changes_ || graphics != graphics_;
     const bool blinked = !graphics && cursorLit != cursorLit_;
+    onlyBlinked_ = !changed && blinked;
     if (!changed && !blinked) return false;
     cursorLit_ = cursorLit;
     if (!changed) return true;
@@ -34,4 +35,10 @@ PixelSize ScreenCopy::Draw(const TextFont& font, std::vector<uint32_t>& pixels) 
     pixels.resize(static_cast<size_t>(picture.width) * picture.height);
     DrawFramebuffer(framebuffer_, pixels);
     return picture;
+}
+
+PixelRect ScreenCopy::DrawCursorCell(const TextFont& font, std::vector<uint32_t>& pixels) const {
+    if (graphics_ || pixels.size() < static_cast<size_t>(kTextPicture.width) * kTextPicture.height)
+        return {};
+    return DrawTextCell(text_, text_.CursorRow(), text_.CursorColumn(), cursorLit_, font, pixels);
 }

@@ -19,12 +19,18 @@ class ScreenCopy {
     // framebuffer's, or the text screen's picture; an empty size for a framebuffer whose
     // pixels do not fill it.
     PixelSize Draw(const TextFont& font, std::vector<uint32_t>& pixels) const;
+    // Whether the last Take saw the cursor's blink alone, the video memory as it was.
+    bool OnlyCursorBlinked() const { return onlyBlinked_; }
+    // Draws the cursor's cell again into `pixels`, which hold Draw's picture of this copy,
+    // and gives where it drew (empty for a cursor off the screen).
+    PixelRect DrawCursorCell(const TextFont& font, std::vector<uint32_t>& pixels) const;
 
   private:
     bool haveCopy_ = false;
     bool graphics_ = false;
     uint64_t changes_ = 0;
     bool cursorLit_ = false;
+    bool onlyBlinked_ = false;
     TextScreen text_;
     Framebuffer framebuffer_;
 };

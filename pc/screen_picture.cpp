@@ -74,27 +74,29 @@ void DrawGlyph(const TextFont& font, uint8_t ch, uint32_t fg, uint32_t bg, std::
     }
 }
 
+PixelRect DrawTextCell(const TextScreen& text, int row, int column, bool cursorLit,
+                       const TextFont& font, std::span<uint32_t> out) {
+    if (row < 0 || row >= TextScreen::kRows || column < 0 || column >= TextScreen::kColumns)
+        return {};
+    const int stride = kTextPicture.width;
+    const int x = column * kGlyphWidth, y = row * kGlyphHeight;
+    const TextCell& cell = text.At(row, column);
+    const uint32_t fg = kStandardColors[cell.attr & 0x0F];
+    const uint32_t bg = kStandardColors[cell.attr >> 4];
+    DrawGlyph(font, cell.ch, fg, bg, out.subspan(y * stride + x), stride);
+    if (cursorLit && row == text.CursorRow() && column == text.CursorColumn())
+        for (int line = kCursorTopRow; line <= kCursorBottomRow; ++line) {
+            uint32_t* pixels = &out[(y + line) * stride + x];
+            std::fill(pixels, pixels + kGlyphWidth, fg);
+        }
+    return {x, y, kGlyphWidth, kGlyphHeight};
+}
+
 void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font,
                     std::span<uint32_t> out) {
-    const int stride = kTextPicture.width;
-    for (int row = 0; row < TextScreen::kRows; ++row) {
-        for (int column = 0; column < TextScreen::kColumns; ++column) {
-            const TextCell& cell = text.At(row, column);
-            const uint32_t fg = kStandardColors[cell.attr & 0x0F];
-            const uint32_t bg = kStandardColors[cell.attr >> 4];
-            DrawGlyph(font, cell.ch, fg, bg,
-                      out.subspan((row * kGlyphHeight) * stride + column * kGlyphWidth), stride);
-        }
-    }
-    const int row = text.CursorRow(), column = text.CursorColumn();
-    if (!cursorLit || row < 0 || row >= TextScreen::kRows || column < 0 ||
-        column >= TextScreen::kColumns)
-        return;
-    const uint32_t color = kStandardColors[text.At(row, column).attr & 0x0F];
-    for (int y = kCursorTopRow; y <= kCursorBottomRow; ++y) {
-        uint32_t* line = &out[(row * kGlyphHeight + y) * stride + column * kGlyphWidth];
-        std::fill(line, line + kGlyphWidth, color);
-    }
+    for (int row = 0; row < TextScreen::kRows; ++row)
+        for (int column = 0; column < TextScreen::kColumns; ++column)
+            DrawTextCell(text, row, column, cursorLit, font, out);
 }
 
 void DrawFramebuffer(const Framebuffer& graphics, std::span<uint32_t> out) {

@@ -86,6 +86,12 @@ bool CursorLit(std::chrono::steady_clock::duration elapsed);
 void DrawGlyph(const TextFont& font, uint8_t ch, uint32_t fg, uint32_t bg, std::span<uint32_t> out,
                int stride);
 
+// Draws the cell at (`row`, `column`) of the text screen into its 8x16 place in kTextPicture
+// pixels, as DrawTextScreen does; the cursor's rows too when it is on that cell and lit. Gives
+// the place it drew, empty for a cell off the screen.
+PixelRect DrawTextCell(const TextScreen& text, int row, int column, bool cursorLit,
+                       const TextFont& font, std::span<uint32_t> out);
+
 // Draws the text screen into kTextPicture pixels; the cursor, when lit, in the foreground
 // colour of the cell it is on. An attribute's low nibble is the foreground, its high nibble
 // the background.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "pc/screen_copy.h"
 #include "pc/screen_picture.h"
 
 namespace {
@@ -210,6 +211,39 @@ TEST(ScreenPicture, TheCursorLightsTwoRowsInTheColorOfItsCell) {
     int differing = 0;
     for (size_t i = 0; i < lit.size(); ++i) differing += lit[i] != dark[i];
     EXPECT_EQ(differing, 16);
+}
+
+// A blink alone redraws the cursor's cell only: that cell drawn into the last picture gives
+// the picture a whole drawing gives, wherever the cursor is, in either direction of the blink.
+TEST(ScreenPicture, ABlinkDrawnInTheCursorsCellAloneGivesTheWholePicture) {
+    const TextFont font = TestFont();
+    for (auto [row, column] : {std::pair{0, 0}, std::pair{12, 40}, std::pair{24, 79}}) {
+        Video video;
+        video.text.Clear(0x17);
+        for (int i = 0; i < row * TextScreen::kColumns + column; ++i)
+            video.text.Write(i % 3 == 0 ? 'A' : ' ', static_cast<uint8_t>(0x10 + i % 16));
+        video.text.At(row, column) = {'A', 0x2E};
+        ASSERT_EQ(video.text.CursorRow(), row);
+        ASSERT_EQ(video.text.CursorColumn(), column);
+        ScreenCopy copy;
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(copy.Take(video, true));
+        EXPECT_FALSE(copy.OnlyCursorBlinked());  // the first copy
+        copy.Draw(font, pixels);
+        for (bool lit : {false, true}) {
+            EXPECT_FALSE(copy.Take(video, !lit));  // no blink: nothing new
+            ASSERT_TRUE(copy.Take(video, lit));
+            EXPECT_TRUE(copy.OnlyCursorBlinked());
+            EXPECT_EQ(copy.DrawCursorCell(font, pixels), (PixelRect{column * 8, row * 16, 8, 16}));
+            std::vector<uint32_t> whole(pixels.size());
+            DrawTextScreen(video.text, lit, font, whole);
+            EXPECT_EQ(pixels, whole) << row << "," << column << (lit ? " lit" : " dark");
+        }
+        // A change in the video memory is more than a blink.
+        ++video.changes;
+        ASSERT_TRUE(copy.Take(video, true));
+        EXPECT_FALSE(copy.OnlyCursorBlinked());
+    }
 }
 
 TEST(ScreenPicture, DrawsTheFramebufferThroughItsPalette) {

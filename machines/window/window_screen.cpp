@@ -1,6 +1,9 @@
 #include "machines/window/window_screen.h"
 
+#include <SDL2/SDL_opengl.h>
+
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 #include "machines/window/window_manager.h"
@@ -26,6 +29,42 @@ PixelSize DesktopSpace(int displayIndex) {
     return MonitorSize(kTextPicture);
 }
 
+// Whether the accelerated renderer's OpenGL is drawn by the processor, as Mesa's llvmpipe,
+// softpipe and swrast draw it. Asked of a hidden window of its own, before the real one opens.
+bool OpenGlDrawnByProcessor() {
+    const WindowHandle probe(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+    if (!probe) return false;
+    const RendererHandle renderer(SDL_CreateRenderer(probe.get(), -1, SDL_RENDERER_ACCELERATED));
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer.get(), &info) != 0 ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // The renderer's context is current: its driver names itself.
+    using GetString = const GLubyte* (*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
+// The renderer the window draws with: accelerated where a graphics card draws; SDL's own
+// software renderer where OpenGL itself is drawn by the processor, which costs it a fraction of
+// what presenting through the GL driver does (a blink of the cursor at 1440x1080: a few ms of
+// one thread against about 30 over llvmpipe's). A renderer named in SDL_RENDER_DRIVER is taken as
+// it stands.
+RendererHandle CreateRenderer(SDL_Window* window) {
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlDrawnByProcessor()) {
+        // The window's pixels go straight to the display, not through a GL texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (RendererHandle software{SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)})
+            return software;
+    }
+    RendererHandle renderer(
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
+    return renderer;
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Scaling scaling) {
@@ -39,9 +78,7 @@ Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Sc
 
     // Textures are scaled by repeating their pixels unless told otherwise.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    RendererHandle renderer(
-        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    RendererHandle renderer = CreateRenderer(window.get());
     if (!renderer) return Failure{SDL_GetError()};
     return std::unique_ptr<WindowScreen>(
         new WindowScreen(std::move(window), std::move(renderer), scaling));
@@ -140,6 +177,17 @@ void WindowScreen::Upload() {
     sharpStale_ = true;
 }
 
+void WindowScreen::UploadPart(const PixelRect& part) {
+    if (part.width == 0 || part.height == 0) return;
+    const SDL_Rect rect{part.x, part.y, part.width, part.height};
+    SDL_UpdateTexture(texture_.get(), &rect,
+                      &pixels_[static_cast<size_t>(part.y) * picture_.width + part.x],
+                      picture_.width * static_cast<int>(sizeof(uint32_t)));
+    // Two different parts before sharp_ is drawn again make it stale as a whole.
+    if (sharpStalePart_.width != 0 && sharpStalePart_ != part) sharpStale_ = true;
+    sharpStalePart_ = part;
+}
+
 bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
     SDL_Renderer* renderer = renderer_.get();
     const PixelSize size{picture_.width * scaleX, picture_.height * scaleY};
@@ -154,11 +202,21 @@ bool WindowScreen::DrawSharp(int scaleX, int scaleY) {
         sharpSize_ = size;
         sharpStale_ = true;
     }
-    if (sharpStale_) {
+    if (sharpStale_ || sharpStalePart_.width != 0) {
         if (SDL_SetRenderTarget(renderer, sharp_.get()) != 0) return false;
-        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        if (sharpStale_) {
+            SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        } else {
+            // Each pixel repeated at whole factors: the part's pixels are those of the whole.
+            const PixelRect& part = sharpStalePart_;
+            const SDL_Rect from{part.x, part.y, part.width, part.height};
+            const SDL_Rect to{part.x * scaleX, part.y * scaleY, part.width * scaleX,
+                              part.height * scaleY};
+            SDL_RenderCopy(renderer, texture_.get(), &from, &to);
+        }
         SDL_SetRenderTarget(renderer, nullptr);
         sharpStale_ = false;
+        sharpStalePart_ = {};
     }
     return true;
 }
@@ -199,7 +257,10 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     const auto start = Clock::now();
     const bool fresh = copy_.Take(video, cursorLit);
     if (!fresh && !redraw_ && !reupload_) return false;
-    if (fresh || reupload_) {
+    if (fresh && !reupload_ && copy_.OnlyCursorBlinked() && texture_ && notice_.empty()) {
+        // The cursor's cell alone is drawn and uploaded again.
+        UploadPart(copy_.DrawCursorCell(font_, pixels_));
+    } else if (fresh || reupload_) {
         picture_ = copy_.Draw(font_, pixels_);
         if (!notice_.empty()) DrawNotice(notice_, font_, picture_, pixels_);
         Upload();

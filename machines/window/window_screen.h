@@ -61,6 +61,8 @@ class WindowScreen {
     WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling);
 
     void Upload();
+    // Uploads the pixels of `part` of the picture alone, the texture otherwise as it was.
+    void UploadPart(const PixelRect& part);
     // Copies the picture onto the output as `place` says: the sharp way through a texture of
     // whole-factor pixels filtered linearly, or each pixel repeated.
     void Copy(const PicturePlacement& place);
@@ -79,6 +81,7 @@ class WindowScreen {
     TextureHandle sharp_;  // the picture with each pixel repeated, filtered linearly when shown
     PixelSize sharpSize_;
     bool sharpStale_ = true;
+    PixelRect sharpStalePart_;  // a part of sharp_ to draw again, if not empty
     // Full screen made by hand (no window manager), and where the window was before it.
     bool fullscreenByHand_ = false;
     SDL_Rect windowed_{};
