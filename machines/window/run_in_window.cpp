@@ -202,10 +202,10 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         return NoWindow(programName, NoDisplayReason());
 
     Expected<std::unique_ptr<WindowScreen>> opened = WindowScreen::Open(
-        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp);
+        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp,
+        options.icon ? std::span<const uint8_t>(*options.icon) : std::span<const uint8_t>());
     if (!opened) return NoWindow(programName, opened.error());
     const std::unique_ptr<WindowScreen> screen = std::move(*opened);
-    if (options.icon) screen->SetIcon(*options.icon);
     if (options.fullscreen) screen->ToggleFullscreen();
     SDL_StartTextInput();
 

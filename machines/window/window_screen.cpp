@@ -65,16 +65,39 @@ RendererHandle CreateRenderer(SDL_Window* window) {
     return renderer;
 }
 
+// Gives `window` the icon (16 x 16 standard colour numbers), each pixel repeated 4 times each
+// way, as the installed 64 x 64 icon shows it.
+void SetWindowIcon(SDL_Window* window, std::span<const uint8_t> icon) {
+    constexpr int kSide = 16;
+    constexpr int kIconScale = 4;
+    constexpr int kScaledSide = kSide * kIconScale;
+    SurfaceHandle surface(
+        SDL_CreateRGBSurfaceWithFormat(0, kScaledSide, kScaledSide, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface || static_cast<int>(icon.size()) != kSide * kSide) return;
+    for (int y = 0; y < kScaledSide; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                y * surface->pitch);
+        for (int x = 0; x < kScaledSide; ++x)
+            row[x] = 0xFF000000 |
+                     kStandardColors[icon[(y / kIconScale) * kSide + x / kIconScale] & 0x0F];
+    }
+    SDL_SetWindowIcon(window, surface.get());
+}
+
 }  // namespace
 
-Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Scaling scaling) {
+Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Scaling scaling,
+                                                           std::span<const uint8_t> icon) {
     const PixelSize shown = MonitorSize(kTextPicture);
     const PixelSize size = WindowSizeFor(shown, DesktopSpace(0), scaling);
-    WindowHandle window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         size.width, size.height,
-                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    WindowHandle window(SDL_CreateWindow(
+        title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
     if (!window) return Failure{SDL_GetError()};
     SDL_SetWindowMinimumSize(window.get(), shown.width / 2, shown.height / 2);
+    // Shown once it has its icon, so nothing ever sees it without.
+    if (!icon.empty()) SetWindowIcon(window.get(), icon);
+    SDL_ShowWindow(window.get());
 
     // Textures are scaled by repeating their pixels unless told otherwise.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -138,23 +161,6 @@ void WindowScreen::ToggleFullscreen() {
     }
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     redraw_ = true;
-}
-
-void WindowScreen::SetIcon(std::span<const uint8_t> icon) {
-    constexpr int kSide = 16;
-    constexpr int kIconScale = 4;
-    constexpr int kScaledSide = kSide * kIconScale;
-    SurfaceHandle surface(
-        SDL_CreateRGBSurfaceWithFormat(0, kScaledSide, kScaledSide, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!surface || static_cast<int>(icon.size()) != kSide * kSide) return;
-    for (int y = 0; y < kScaledSide; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                y * surface->pitch);
-        for (int x = 0; x < kScaledSide; ++x)
-            row[x] = 0xFF000000 |
-                     kStandardColors[icon[(y / kIconScale) * kSide + x / kIconScale] & 0x0F];
-    }
-    SDL_SetWindowIcon(window_.get(), surface.get());
 }
 
 void WindowScreen::ShowNotice(std::string text) {

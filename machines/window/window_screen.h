@@ -30,9 +30,11 @@ struct PresentCost {
 
 class WindowScreen {
   public:
-    // A window titled `title`, sized for the text screen as WindowSizeFor says for the desktop.
+    // A window titled `title`, sized for the text screen as WindowSizeFor says for the desktop,
+    // with `icon` (16 x 16 standard colour numbers; none if empty) from its first showing on.
     // SDL's reason when it cannot be opened.
-    static Expected<std::unique_ptr<WindowScreen>> Open(const char* title, Scaling scaling);
+    static Expected<std::unique_ptr<WindowScreen>> Open(const char* title, Scaling scaling,
+                                                        std::span<const uint8_t> icon = {});
 
     // Presents the video memory if it changed since the last frame, or the cursor blinked, or
     // the window needs a new frame; true if it presented one.
@@ -44,10 +46,6 @@ class WindowScreen {
     // Full screen and back. With no window manager to carry the request out, the window itself
     // is moved and sized to cover its display, and put back.
     void ToggleFullscreen();
-
-    // Gives the window `icon` (16 x 16 standard colour numbers), each pixel repeated 4 times
-    // each way, as the installed 64 x 64 icon shows it.
-    void SetIcon(std::span<const uint8_t> icon);
 
     // From now on `text` is drawn over the bottom rows of what is shown (DrawNotice).
     void ShowNotice(std::string text);
