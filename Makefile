@@ -113,9 +113,11 @@ web:
 web-play: web
 	@"$(ROOT)scripts/serve-site.py" "$(WEB_BUILD)/site" $(PORT)
 
-# The browser tests of the site, in Debian's headless Chromium.
-web-test: web
-	@"$(ROOT)scripts/run-browser-tests.sh" "$(WEB_BUILD)/site"
+# The browser tests of the site, in Debian's headless Chromium; the pad page's speak to a
+# kxrelay built in $(BUILD).
+web-test: web configure
+	@cmake --build "$(BUILD)" -j $(JOBS) --target kxrelay
+	@"$(ROOT)scripts/run-browser-tests.sh" "$(WEB_BUILD)/site" "$(BUILD)"
 
 # The relay of network play on 127.0.0.1:$(RELAY_PORT), built with the tests in $(BUILD); it lets in
 # the page make web-play serves. Ctrl-C stops it.

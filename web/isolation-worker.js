@@ -39,6 +39,11 @@ if (typeof window === "undefined") {
     } catch (error) {
       console.warn("no session storage:", error.message);
     }
+    // The pad page runs no program: it needs no threads, and a reload would join twice.
+    if (new URLSearchParams(window.location.search).has("pad")) {
+      resolve(window.crossOriginIsolated);
+      return;
+    }
     try {
       if (window.crossOriginIsolated) {
         session?.removeItem(reloadedKey);

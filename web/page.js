@@ -1,6 +1,7 @@
-// The page: the start page, or one program on canvas#screen (index.html?run=NAME), and what
+// The page: the start page, one program on canvas#screen (index.html?run=NAME) and what
 // surrounds it: full screen, the notice when it ends, the settings file's download, upload
-// (checked by the programs' own codec) and restoring. Opened as a file, it says it must be
+// (checked by the programs' own codec) and restoring; or a phone's pad (pad.js,
+// index.html?pad=CODE&relay=URL). Opened as a file, it says it must be
 // served; where the browser keeps no data for the site, the programs run with the settings in
 // memory, and the page says they cannot be kept.
 "use strict";
@@ -242,7 +243,9 @@ function unlinkPrograms() {
     $("start").hidden = false;
     return;
   }
-  const name = new URLSearchParams(window.location.search).get("run");
+  const query = new URLSearchParams(window.location.search);
+  if (query.has("pad")) return startPad(query.get("pad"), query.get("relay") || "");
+  const name = query.get("run");
   const runnable = await window.kxIsolation;
   const threads = runnable && typeof SharedArrayBuffer !== "undefined";
   if (!threads) {
