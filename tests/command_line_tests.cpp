@@ -161,9 +161,9 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
             "             [--user-folder | --here] [--host ws://HOST[:PORT]]\n",
             0),
         0u);
-    for (const char* option : {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ",
-                               "\n  --replay FILE ", "\n  --user-folder ", "\n  --here ",
-                               "\n  --host URL "})
+    for (const char* option :
+         {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ", "\n  --replay FILE ",
+          "\n  --user-folder ", "\n  --here ", "\n  --host URL "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -141,8 +141,8 @@ TEST(WindowThreads, RemoteKeysComeFromTheWindowsThreadAndTheStreamTellsWhatThePr
     UseDummyVideo();
     readKeys.clear();
     std::vector<net::Message> stream;
-    StreamPublisher publisher(std::nullopt,
-                              [&stream](const net::Message& message) { stream.push_back(message); });
+    StreamPublisher publisher(
+        std::nullopt, [&stream](const net::Message& message) { stream.push_back(message); });
     WindowOptions options;
     options.publisher = &publisher;
     // One key at each frame, as the relay's messages come in.

@@ -74,7 +74,8 @@ std::string Usage(std::string_view program) {
     const std::string name(program);
     return "usage: " + name +
            " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
-           std::string(8 + name.size(), ' ') + "[--user-folder | --here] [--host ws://HOST[:PORT]]\n" +
+           std::string(8 + name.size(), ' ') +
+           "[--user-folder | --here] [--host ws://HOST[:PORT]]\n" +
            "  --fullscreen       start in full screen (Alt+Enter switches)\n"
            "  --integer-scaling  scale the picture by whole factors only\n"
            "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"

@@ -16,8 +16,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
         }
         bytes.emplace(settings.bytes->begin(), settings.bytes->end());
     }
-    auto host = NetworkHost::Open(net::EndpointOf(relay),
-                                  settings.settings ? settings.settings->keys : SteeringKeys{}, why);
+    auto host = NetworkHost::Open(
+        net::EndpointOf(relay), settings.settings ? settings.settings->keys : SteeringKeys{}, why);
     if (!host) return nullptr;
     std::unique_ptr<WindowHost> window(new WindowHost(std::move(host)));
     window->publisher_.emplace(std::move(bytes), [raw = window.get()](const net::Message& message) {

@@ -19,8 +19,8 @@ class WindowHost {
   public:
     // The room opened at `relay` and the stream begun with `settings`' bytes; none, with the
     // reason in `why`.
-    static std::unique_ptr<WindowHost> Open(const RelayAddress& relay,
-                                            const SettingsOnce& settings, std::string& why);
+    static std::unique_ptr<WindowHost> Open(const RelayAddress& relay, const SettingsOnce& settings,
+                                            std::string& why);
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 

@@ -201,9 +201,9 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
     if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver()))
         return NoWindow(programName, NoDisplayReason());
 
-    Expected<std::unique_ptr<WindowScreen>> opened = WindowScreen::Open(
-        options.title.empty() ? programName : options.title.c_str(),
-        options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp);
+    Expected<std::unique_ptr<WindowScreen>> opened =
+        WindowScreen::Open(options.title.empty() ? programName : options.title.c_str(),
+                           options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp);
     if (!opened) return NoWindow(programName, opened.error());
     const std::unique_ptr<WindowScreen> screen = std::move(*opened);
     if (options.icon) screen->SetIcon(*options.icon);
