@@ -156,8 +156,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
             break;
     }
     if (line.hostAt && !entry.hosts)
-        return Refuse(entry, std::string(entry.program) + " hosts no network game: no --host",
-                      true);
+        return Refuse(entry, "no network game to host: --host is for kormivex", true);
 
     WindowOptions options;
     options.fullscreen = line.fullscreen;
