@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "net/relay_url.h"
+
 struct lws;
 struct lws_context;
 
@@ -26,6 +28,15 @@ struct RelayEndpoint {
     // The Origin header to send, as a browser's page would; none sends none.
     std::optional<std::string> origin;
 };
+
+// The endpoint at `relay`, without a certificate or an Origin of its own.
+inline RelayEndpoint EndpointOf(const RelayAddress& relay) {
+    RelayEndpoint endpoint;
+    endpoint.host = relay.host;
+    endpoint.port = relay.port;
+    endpoint.tls = relay.tls;
+    return endpoint;
+}
 
 class RelayClient {
   public:

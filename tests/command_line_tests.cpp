@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,47 @@ TEST(CommandLine, TheFolderChoiceGoesWithEveryOtherOption) {
         EXPECT_EQ(ParseCommandLine(args).mistake, "--user-folder and --here cannot go together");
 }
 
+TEST(CommandLine, HostsAtARelayUrlOnlyAndNotWithAReplay) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<RelayAddress> hostAt;
+        std::string mistake;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, ""},
+        {{"--host", "ws://127.0.0.1:7777"}, RelayAddress{"127.0.0.1", 7777, false}, ""},
+        {{"--fullscreen", "--host", "ws://relay.example.org/", "--record", "a.keys"},
+         RelayAddress{"relay.example.org", 80, false},
+         ""},
+        {{"--host", "wss://relay.example.org"}, RelayAddress{"relay.example.org", 443, true}, ""},
+        {{"--host"}, std::nullopt, "--host wants ws://HOST[:PORT] (or wss://)"},
+        {{"--host", "http://relay"},
+         std::nullopt,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'http://relay'"},
+        {{"--host", "ws://relay:0"},
+         std::nullopt,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:0'"},
+        {{"--host", "ws://relay:7777/abcdefghijklmn23"},
+         std::nullopt,
+         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:7777/abcdefghijklmn23'"},
+        {{"--host", "ws://a:1", "--host", "ws://b:2"}, std::nullopt, "--host is given twice"},
+        {{"--host", "ws://a:1", "--replay", "a.keys"},
+         std::nullopt,
+         "--host and --replay cannot go together"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (std::string_view arg : c.args) shown += " '" + std::string(arg) + "'";
+        SCOPED_TRACE(shown);
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.mistake, c.mistake);
+        EXPECT_EQ(line.action, c.mistake.empty() ? Action::Run : Action::Mistake);
+        if (c.mistake.empty()) {
+            EXPECT_EQ(line.hostAt, c.hostAt);
+        }
+    }
+}
+
 // The installed programs leave a folder without settings for the per-user folder; the build
 // tree's stay where they start unless asked.
 TEST(CommandLine, RunsInTheUserFolderWhenAskedOrInstalledWithNoSettingsHere) {
@@ -116,11 +158,12 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
     EXPECT_EQ(
         usage.rfind(
             "usage: kxcfg [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n"
-            "             [--user-folder | --here]\n",
+            "             [--user-folder | --here] [--host ws://HOST[:PORT]]\n",
             0),
         0u);
-    for (const char* option : {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ",
-                               "\n  --replay FILE ", "\n  --user-folder ", "\n  --here "})
+    for (const char* option :
+         {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ", "\n  --replay FILE ",
+          "\n  --user-folder ", "\n  --here ", "\n  --host URL "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -15,11 +15,14 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "dos/dos.h"
 #include "dos/program.h"
 #include "machines/window/run_in_window.h"
+#include "net/messages.h"
+#include "pc/stream_publisher.h"
 #include "settings/settings.h"
 #include "tests/support/headless_run.h"
 
@@ -123,6 +126,49 @@ void WaitForAKey(Dos& dos) {
 TEST(WindowThreads, TheBreakKeyEndsAProgramWaitingForAKey) {
     UseDummyVideo();
     EXPECT_EQ(RunInWindow("kx_window_threads_tests", ProgramOnMachine(WaitForAKey)), 255);
+}
+
+// ---- A network game's host: remote keys from the window's thread, the stream from the program's
+
+constexpr uint8_t kRemoteKeys[] = {'w', 'd', 's', 'a'};
+
+void ReadRemoteKeys(Dos& dos) {
+    for (size_t i = 0; i < std::size(kRemoteKeys); ++i) readKeys.push_back(dos.ReadKey());
+    dos.Exit(3);
+}
+
+TEST(WindowThreads, RemoteKeysComeFromTheWindowsThreadAndTheStreamTellsWhatTheProgramTook) {
+    UseDummyVideo();
+    readKeys.clear();
+    std::vector<net::Message> stream;
+    StreamPublisher publisher(
+        std::nullopt, [&stream](const net::Message& message) { stream.push_back(message); });
+    WindowOptions options;
+    options.publisher = &publisher;
+    // One key at each frame, as the relay's messages come in.
+    size_t served = 0;
+    const std::thread::id programStarter = std::this_thread::get_id();
+    bool onTheWindowsThread = true;
+    options.remoteKeys = [&](Keyboard& keyboard) {
+        onTheWindowsThread = onTheWindowsThread && std::this_thread::get_id() == programStarter;
+        if (served < std::size(kRemoteKeys)) keyboard.Push({kRemoteKeys[served++], 0});
+    };
+    EXPECT_EQ(RunInWindow("kx_window_threads_tests", ProgramOnMachine(ReadRemoteKeys),
+                          std::move(options)),
+              3);
+
+    EXPECT_TRUE(onTheWindowsThread);
+    EXPECT_EQ(readKeys, std::vector<uint8_t>(std::begin(kRemoteKeys), std::end(kRemoteKeys)));
+    std::vector<net::Message> keys;
+    for (const net::Message& message : stream)
+        if (std::holds_alternative<net::Key>(message)) keys.push_back(message);
+    ASSERT_EQ(keys.size(), std::size(kRemoteKeys));
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(std::get<net::Key>(keys[i]).ch, kRemoteKeys[i]);
+    ASSERT_FALSE(stream.empty());
+    EXPECT_TRUE(std::holds_alternative<net::Start>(stream.front()));
+    ASSERT_TRUE(std::holds_alternative<net::End>(stream.back()));
+    EXPECT_EQ(std::get<net::End>(stream.back()).status, 3);
 }
 
 // ---- Closing the window while the settings are saved ----------------------------------------

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "net/messages.h"
+#include "net/relay_url.h"
 
 const char* const kKxsimUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
@@ -47,39 +47,6 @@ std::optional<uint64_t> ParseCount(std::string_view text) {
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-// A relay's URL, and after it the room's code when `withCode`; none when it is not one.
-std::optional<RelayAddress> ParseRelayUrl(std::string_view text, bool withCode, std::string& code) {
-    RelayAddress address;
-    if (text.starts_with("ws://")) {
-        text.remove_prefix(5);
-        address.port = 80;
-    } else if (text.starts_with("wss://")) {
-        text.remove_prefix(6);
-        address.port = 443;
-        address.tls = true;
-    } else {
-        return {};
-    }
-    const size_t slash = text.find('/');
-    std::string_view authority = text.substr(0, slash);
-    std::string_view path = slash == std::string_view::npos ? "" : text.substr(slash + 1);
-    if (const size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-        const std::optional<uint64_t> port = ParseCount(authority.substr(colon + 1));
-        if (!port || *port == 0 || *port > 65535) return {};
-        address.port = static_cast<int>(*port);
-        authority = authority.substr(0, colon);
-    }
-    if (authority.empty()) return {};
-    address.host = authority;
-    if (withCode) {
-        if (!net::ParseRoomCode(path)) return {};
-        code = path;
-    } else if (!path.empty()) {
-        return {};
-    }
-    return address;
 }
 
 // Reads the arguments from the left; the first mistake stops it.

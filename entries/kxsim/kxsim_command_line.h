@@ -12,14 +12,7 @@
 #include <vector>
 
 #include "machines/headless/headless_machine.h"
-
-// A relay's address as a URL gives it: ws://HOST[:PORT] (port 80 by default) or wss:// (443).
-struct RelayAddress {
-    std::string host;
-    int port = 0;
-    bool tls = false;
-    friend bool operator==(const RelayAddress&, const RelayAddress&) = default;
-};
+#include "net/relay_url.h"
 
 struct KxsimCommandLine {
     enum class Action { Run, Help, Mistake };

@@ -18,19 +18,6 @@ using namespace std::chrono_literals;
 constexpr int kFailureStatus = 2;
 constexpr std::chrono::milliseconds kRelayAnswer = 10s;
 
-std::string UrlOf(const RelayAddress& relay) {
-    return std::string(relay.tls ? "wss://" : "ws://") + relay.host + ":" +
-           std::to_string(relay.port);
-}
-
-net::RelayEndpoint EndpointOf(const RelayAddress& relay) {
-    net::RelayEndpoint endpoint;
-    endpoint.host = relay.host;
-    endpoint.port = relay.port;
-    endpoint.tls = relay.tls;
-    return endpoint;
-}
-
 // The settings file of the current folder as the stream's Start carries it: its bytes, or
 // none when there is none; a message when it cannot be read or is longer than any settings
 // file kxcfg writes.
@@ -85,13 +72,13 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
             std::cerr << "kxsim: cannot host: " << settings.error() << "\n";
             return nullptr;
         }
-        play->host_ = NetworkHost::Open(EndpointOf(line.relay), KeysOf(*settings), why);
+        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), KeysOf(*settings), why);
         if (!play->host_) {
-            std::cerr << "kxsim: cannot open a room at " << UrlOf(line.relay) << ": " << why
+            std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": " << why
                       << "\n";
             return nullptr;
         }
-        std::cerr << "kxsim: hosting; others join with --join " << UrlOf(line.relay) << "/"
+        std::cerr << "kxsim: hosting; others join with --join " << RelayUrl(line.relay) << "/"
                   << net::CodeText(play->host_->Code()) << std::endl;
         NetworkHost& host = *play->host_;
         play->publisher_ = std::make_unique<StreamPublisher>(
@@ -101,11 +88,11 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
         return play;
     }
 
-    play->client_ = net::RelayClient::Connect(EndpointOf(line.relay), kRelayAnswer, why);
+    play->client_ = net::RelayClient::Connect(net::EndpointOf(line.relay), kRelayAnswer, why);
     const std::optional<net::RoomCode> code = net::ParseRoomCode(line.roomCode);
     if (!play->client_ ||
         !play->client_->Send(net::Encode(net::Join{*code, net::Role::Follower, 0, {}}))) {
-        std::cerr << "kxsim: cannot reach the relay " << UrlOf(line.relay) << ": "
+        std::cerr << "kxsim: cannot reach the relay " << RelayUrl(line.relay) << ": "
                   << (why.empty() ? "the connection closed" : why) << "\n";
         return nullptr;
     }

@@ -35,6 +35,15 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
             std::string& path = arg == "--record" ? line.recordPath : line.replayPath;
             if (!path.empty()) return Mistake(std::string(arg) + " is given twice");
             path = args[++i];
+        } else if (arg == "--host") {
+            if (line.hostAt) return Mistake("--host is given twice");
+            std::string noCode;
+            if (i + 1 < args.size()) line.hostAt = ParseRelayUrl(args[i + 1], false, noCode);
+            if (!line.hostAt)
+                return Mistake("--host wants ws://HOST[:PORT] (or wss://)" +
+                               (i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'"
+                                                    : std::string()));
+            ++i;
         } else if (arg.starts_with("-")) {
             return Mistake("unknown option " + std::string(arg));
         } else {
@@ -43,6 +52,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     }
     if (!line.recordPath.empty() && !line.replayPath.empty())
         return Mistake("--record and --replay cannot go together");
+    // A replay's keys are the recording's alone: no remote player's could join them.
+    if (line.hostAt && !line.replayPath.empty())
+        return Mistake("--host and --replay cannot go together");
     return line;
 }
 
@@ -62,7 +74,8 @@ std::string Usage(std::string_view program) {
     const std::string name(program);
     return "usage: " + name +
            " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
-           std::string(8 + name.size(), ' ') + "[--user-folder | --here]\n" +
+           std::string(8 + name.size(), ' ') +
+           "[--user-folder | --here] [--host ws://HOST[:PORT]]\n" +
            "  --fullscreen       start in full screen (Alt+Enter switches)\n"
            "  --integer-scaling  scale the picture by whole factors only\n"
            "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
@@ -70,5 +83,7 @@ std::string Usage(std::string_view program) {
            "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
            "                     missing, as the desktop menu starts it; not in this folder\n"
            "  --here             run in this folder even without a kormivex.cfg (installed\n"
-           "                     programs otherwise use ~/.config/kormivex then)\n";
+           "                     programs otherwise use ~/.config/kormivex then)\n"
+           "  --host URL         host a network game at the relay URL (ws://HOST[:PORT] or\n"
+           "                     wss://): others join with the --join line told on stderr\n";
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The programs' command line in the window:
 //   PROGRAM [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]
-//           [--user-folder | --here]
+//           [--user-folder | --here] [--host ws://HOST[:PORT]]
 // Pure: it reads the arguments and says what they ask for.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "net/relay_url.h"
 
 // Which folder the program runs in.
 enum class FolderChoice {
@@ -25,6 +28,8 @@ struct CommandLine {
     std::string recordPath;  // empty: no recording
     std::string replayPath;  // empty: the keyboard plays
     FolderChoice folder = FolderChoice::Default;
+    // The relay to host a network game at (NETWORK.md); none: no network game.
+    std::optional<RelayAddress> hostAt;
 };
 
 // `args` are the arguments after the program's name.

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
     return RunWindowEntry(
-        {"kormivex", KormivexMain, true, KX_INSTALLED, KX_WINDOW_CLASS, &kWindowIcon}, argc, argv);
+        {"kormivex", KormivexMain, true, true, KX_INSTALLED, KX_WINDOW_CLASS, &kWindowIcon}, argc,
+        argv);
 }

@@ -4,6 +4,7 @@
 #include "entries/window/window_entry.h"
 
 int main(int argc, char** argv) {
-    return RunWindowEntry({"kxcfg", KxcfgMain, false, KX_INSTALLED, KX_WINDOW_CLASS, &kWindowIcon},
-                          argc, argv);
+    return RunWindowEntry(
+        {"kxcfg", KxcfgMain, false, false, KX_INSTALLED, KX_WINDOW_CLASS, &kWindowIcon}, argc,
+        argv);
 }

@@ -18,11 +18,16 @@
 #include "host/output_copy.h"
 #include "host/user_folder.h"
 #include "machines/window/run_in_window.h"
+#include "net/relay_url.h"
 #include "pc/key_recorder.h"
 #include "pc/key_script.h"
 #include "pc/key_script_file.h"
 #include "pc/recording_format.h"
 #include "settings/settings_codec.h"
+
+#ifdef KX_NETWORK_PLAY
+#include "entries/window/window_host.h"
+#endif
 
 namespace {
 
@@ -150,6 +155,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
+    if (line.hostAt && !entry.hosts)
+        return Refuse(entry, "no network game to host: --host is for kormivex", true);
 
     WindowOptions options;
     options.fullscreen = line.fullscreen;
@@ -206,6 +213,28 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     std::shared_ptr<KeyRecorder> recorder;
     if (!recordPath.empty())
         recorder = PrepareRecording(entry, line.recordPath, recordPath, settings, options);
+
+#ifdef KX_NETWORK_PLAY
+    std::unique_ptr<WindowHost> host;
+    if (line.hostAt) {
+        const std::string relay = RelayUrl(*line.hostAt);
+        std::string why;
+        host = WindowHost::Open(*line.hostAt, settings, why);
+        if (!host) return Refuse(entry, "cannot open a room at " + relay + ": " + why, false);
+        std::cerr << entry.program << ": hosting; others join with --join " << relay << "/"
+                  << host->Code() << std::endl;
+        options.title = std::string(entry.program) + " - room " + host->Code();
+        options.publisher = &host->Publisher();
+        options.remoteKeys = [&room = *host](Keyboard& keyboard) { room.Serve(keyboard); };
+    }
+#else
+    if (line.hostAt)
+        return Refuse(entry,
+                      "this " + std::string(entry.program) +
+                          " is built without network play (make build gives build/kormivex "
+                          "with it)",
+                      false);
+#endif
 
     OutputCopy standardOutput(std::cout);
     options.report = &standardOutput;

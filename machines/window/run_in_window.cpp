@@ -202,7 +202,8 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         return NoWindow(programName, NoDisplayReason());
 
     Expected<std::unique_ptr<WindowScreen>> opened = WindowScreen::Open(
-        programName, options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp,
+        options.title.empty() ? programName : options.title.c_str(),
+        options.integerScaling ? Scaling::WholeFactor : Scaling::Sharp,
         options.icon ? std::span<const uint8_t>(*options.icon) : std::span<const uint8_t>());
     if (!opened) return NoWindow(programName, opened.error());
     const std::unique_ptr<WindowScreen> screen = std::move(*opened);
@@ -215,7 +216,9 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
     std::optional<KeyScriptPlayer> replay;
     if (options.replay) replay.emplace(std::move(*options.replay));
     options.replay.reset();
-    WindowMachine machine(options.recorder, std::move(replay));
+    const bool replaying = replay.has_value();
+    WindowMachine machine(options.recorder, std::move(replay),
+                          replaying ? nullptr : options.publisher);
     std::atomic<bool> ended{false};
     int status = 0;
     std::thread program([&] {
@@ -250,6 +253,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         const bool finished = ended.load(std::memory_order_acquire);
         if (now < nextFrame && !finished) continue;
 
+        if (options.remoteKeys && !replaying) options.remoteKeys(machine.keyboard);
         const bool presented = screen->Show(machine.video, CursorLit(now - start));
         if (finished) break;
         nextFrame = presented ? Clock::now() + interval - kPresentMargin : now + interval;

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "host/output_copy.h"
 #include "pc/key_recorder.h"
 #include "pc/key_script.h"
 #include "pc/machine.h"
 #include "pc/pad_steering.h"
+#include "pc/stream_publisher.h"
 
 // The name of the thread the program runs on, as the system shows it.
 inline constexpr const char* kProgramThreadName = "kx-program";
@@ -34,6 +36,14 @@ struct WindowOptions {
     std::function<std::optional<int>()> beforeProgram;
     // The keys the game controllers press for each player; without them pads steer nobody.
     std::optional<SteeringKeys> padKeys;
+    // A network game's host: `publisher` publishes what the program takes from the keyboard
+    // and each round's picture (on the program's thread); `remoteKeys` puts the remote
+    // players' keys into the keyboard buffer, on the window's thread at each frame, and must
+    // not wait. Neither is used with a replay.
+    StreamPublisher* publisher = nullptr;
+    std::function<void(Keyboard& keyboard)> remoteKeys;
+    // The window's title; empty: the program's name.
+    std::string title;
     // What the program wrote (its run-time error report), if kept: when it ends with a status
     // but 0 and 255, the window keeps its last screen and shows that report and the status
     // over its bottom rows until a key is pressed or the window is closed.

@@ -1,13 +1,15 @@
 #pragma once
 // The machine of the window: keys come from the window's thread, the processor is the PC of a
 // fixed speed kept to the wall clock (realtime_machine.h). It can record what the program takes
-// from the keyboard, or give the program recorded keys instead of the window's.
+// from the keyboard, or give the program recorded keys instead of the window's, and publish
+// what it takes, with each round's picture, as a network game's stream.
 
 #include <optional>
 
 #include "pc/key_recorder.h"
 #include "pc/key_script_player.h"
 #include "pc/realtime_machine.h"
+#include "pc/stream_publisher.h"
 
 class WindowMachine : public RealTimeMachine {
   public:
@@ -15,10 +17,12 @@ class WindowMachine : public RealTimeMachine {
     // recorded run was ended at once (its window closed).
     static constexpr int kRecordingCutStatus = 255;
 
-    // `recorder`, if given, records the run; `replay`, if given, is the program's keyboard.
+    // `recorder`, if given, records the run; `replay`, if given, is the program's keyboard;
+    // `publisher`, if given, publishes the run.
     explicit WindowMachine(KeyRecorder* recorder = nullptr,
-                           std::optional<KeyScriptPlayer> replay = std::nullopt)
-        : recorder_(recorder), replay_(std::move(replay)) {}
+                           std::optional<KeyScriptPlayer> replay = std::nullopt,
+                           StreamPublisher* publisher = nullptr)
+        : recorder_(recorder), replay_(std::move(replay)), publisher_(publisher) {}
 
     // Whether the keys come from a recording, not from the window.
     bool Replaying() const { return replay_.has_value(); }
@@ -29,9 +33,11 @@ class WindowMachine : public RealTimeMachine {
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;
     void BreakTaken() override;
+    void GraphicsClosing() override;
     void ProgramEnded(int status) override;
 
   private:
     KeyRecorder* recorder_;
     std::optional<KeyScriptPlayer> replay_;
+    StreamPublisher* publisher_;
 };

@@ -48,6 +48,10 @@ refuse "a recording that is no key script" \
 refuse "a recording that cannot be written" \
     "cannot write the recording no/such/folder.keys: No such file or directory" \
     --record no/such/folder.keys
+if [ "$name" = kxcfg ]; then
+    refuse "--host, which only kormivex takes" "no network game to host: --host is for kormivex" \
+        --host ws://127.0.0.1:7777
+fi
 e2e_expect "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 
 # --user-folder where no folder can be made (a file stands where ~/.config would be): status

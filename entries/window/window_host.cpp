@@ -1,0 +1,39 @@
+#include "entries/window/window_host.h"
+
+#include <chrono>
+
+#include "net/messages.h"
+
+std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
+                                             const SettingsOnce& settings, std::string& why) {
+    // The stream's Start carries what the game reads of the settings file, none when missing.
+    std::optional<std::vector<uint8_t>> bytes;
+    if (settings.settings) {
+        if (!settings.bytes || settings.bytes->size() > net::kMaxSettingsBytes) {
+            why = std::string(kSettingsFileName) + " is longer than a settings file (" +
+                  std::to_string(net::kMaxSettingsBytes) + " bytes)";
+            return nullptr;
+        }
+        bytes.emplace(settings.bytes->begin(), settings.bytes->end());
+    }
+    auto host = NetworkHost::Open(
+        net::EndpointOf(relay), settings.settings ? settings.settings->keys : SteeringKeys{}, why);
+    if (!host) return nullptr;
+    std::unique_ptr<WindowHost> window(new WindowHost(std::move(host)));
+    window->publisher_.emplace(std::move(bytes), [raw = window.get()](const net::Message& message) {
+        raw->Publish(message);
+    });
+    return window;
+}
+
+std::string WindowHost::Code() const { return std::string(net::CodeText(host_->Code())); }
+
+void WindowHost::Serve(Keyboard& keyboard) {
+    const std::lock_guard lock(mutex_);
+    host_->Serve(keyboard, std::chrono::milliseconds(0));
+}
+
+void WindowHost::Publish(const net::Message& message) {
+    const std::lock_guard lock(mutex_);
+    host_->Publish(message);
+}

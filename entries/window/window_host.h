@@ -1,0 +1,41 @@
+#pragma once
+// The window hosting a network game (NETWORK.md): a room opened at the relay before the window
+// opens, the run's stream published from the program's thread, and the relay served (seats,
+// pings, the remote players' keys into the keyboard buffer) from the window's thread at each
+// frame. The connection is one, so the two threads take it in turns.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "entries/window/settings_once.h"
+#include "net/relay_url.h"
+#include "pc/keyboard.h"
+#include "pc/network_host.h"
+#include "pc/stream_publisher.h"
+
+class WindowHost {
+  public:
+    // The room opened at `relay` and the stream begun with `settings`' bytes; none, with the
+    // reason in `why`.
+    static std::unique_ptr<WindowHost> Open(const RelayAddress& relay, const SettingsOnce& settings,
+                                            std::string& why);
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // The room's code, as others join with it.
+    std::string Code() const;
+    // What the relay sent so far, handled without waiting; on the window's thread.
+    void Serve(Keyboard& keyboard);
+    // The publisher of the run, for the window's machine; on the program's thread.
+    StreamPublisher& Publisher() { return *publisher_; }
+
+  private:
+    explicit WindowHost(std::unique_ptr<NetworkHost> host) : host_(std::move(host)) {}
+    void Publish(const net::Message& message);
+
+    std::mutex mutex_;  // the connection's, taken by Serve and Publish
+    const std::unique_ptr<NetworkHost> host_;
+    std::optional<StreamPublisher> publisher_;
+};
