@@ -15,16 +15,18 @@ const site = process.env.KX_SITE || path.join(root, "build-web/site");
 const browserPath = process.env.KX_CHROMIUM || "/usr/bin/chromium";
 const patience = 120000;  // ms: how long any wait on the page may take
 
-// Serves the site; `plain` sends none of the isolation headers. Resolves to { url, stop }.
-function serve({ plain = false } = {}) {
+// Serves the site; `plain` sends none of the isolation headers, `tls` ({ cert, key }: PEM
+// files) serves https. Resolves to { url, stop }.
+function serve({ plain = false, tls = null } = {}) {
   const args = [path.join(root, "scripts/serve-site.py"), site, "0"];
   if (plain) args.push("--plain");
+  if (tls) args.push("--cert", tls.cert, "--key", tls.key);
   const server = spawn("python3", args, { stdio: ["ignore", "pipe", "inherit"] });
   return new Promise((resolve, reject) => {
     let seen = "";
     server.stdout.on("data", (chunk) => {
       seen += chunk;
-      const match = seen.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      const match = seen.match(/https?:\/\/127\.0\.0\.1:\d+\//);
       if (match) resolve({ url: match[0], stop: () => server.kill() });
     });
     server.on("exit", (code) => reject(new Error(`the server ended with status ${code}`)));
@@ -33,8 +35,8 @@ function serve({ plain = false } = {}) {
 
 // A fresh browser with a profile of its own (so its storage starts empty). With `siteData`
 // false its cookie setting blocks every site's data, as a user can set it: sessionStorage and
-// IndexedDB refuse the page.
-async function launch({ siteData = true } = {}) {
+// IndexedDB refuse the page. `browserArgs` are more of Chromium's switches.
+async function launch({ siteData = true, browserArgs = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kx-chromium-"));
   if (!siteData) {
     fs.mkdirSync(path.join(profile, "Default"));
@@ -42,7 +44,7 @@ async function launch({ siteData = true } = {}) {
     fs.writeFileSync(path.join(profile, "Default/Preferences"),
       JSON.stringify({ profile: { default_content_setting_values: { cookies: block } } }));
   }
-  const args = ["--window-size=1280,1024", "--disable-gpu", "--mute-audio"];
+  const args = ["--window-size=1280,1024", "--disable-gpu", "--mute-audio", ...browserArgs];
   // Chromium's sandbox cannot start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
