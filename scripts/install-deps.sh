@@ -25,9 +25,10 @@ test_packages=(
   xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
   libwebsockets-dev openssl
+  libzbar-dev
   lintian desktop-file-utils appstream man-db
 )
-web_packages=(emscripten chromium python3)
+web_packages=(emscripten chromium python3 zbar-tools)
 # A node of its own (not Debian's) brings its own npm, which Debian's would clash with.
 command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
