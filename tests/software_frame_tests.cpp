@@ -124,10 +124,10 @@ TEST(WindowSoftwareFrame, PartsDrawnAgainShowWhatAWholeDrawingShows) {
         PixelSize output;
     };
     const Case cases[] = {
-        {Scaling::Sharp, {1440, 1080}},      // twice each way, then filtered
-        {Scaling::Sharp, {1000, 750}},       // the picture itself filtered
-        {Scaling::Sharp, {1920, 1080}},      // full screen: bars at the sides
-        {Scaling::Sharp, {500, 380}},        // smaller than the picture
+        {Scaling::Sharp, {1440, 1080}},  // twice each way, then filtered
+        {Scaling::Sharp, {1000, 750}},   // the picture itself filtered
+        {Scaling::Sharp, {1920, 1080}},  // full screen: bars at the sides
+        {Scaling::Sharp, {500, 380}},    // smaller than the picture
         {Scaling::WholeFactor, {1600, 1200}},
         {Scaling::WholeFactor, {700, 500}},  // shrunk to fit, nearest pixel
     };
@@ -174,17 +174,15 @@ TEST(WindowSoftwareFrame, PartsDrawnAgainShowWhatAWholeDrawingShows) {
 std::vector<uint32_t> SdlRendererDrawing(const Picture& picture, Scaling scaling,
                                          PixelSize output) {
     std::vector<uint32_t> frame(static_cast<size_t>(output.width) * output.height);
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), output.width, output.height, 32,
-                                           output.width * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        frame.data(), output.width, output.height, 32, output.width * 4, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                           picture.size.width, picture.size.height);
     SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), picture.size.width * 4);
     const PicturePlacement place = PlacePicture(picture.size, output, scaling);
-    const SDL_Rect target{place.target.x, place.target.y, place.target.width,
-                          place.target.height};
+    const SDL_Rect target{place.target.x, place.target.y, place.target.width, place.target.height};
     SDL_Texture* shown = texture;
     SDL_Texture* sharp = nullptr;
     if (scaling == Scaling::Sharp && place.scaleX == 1 && place.scaleY == 1) {
@@ -236,10 +234,10 @@ TEST(WindowSoftwareFrame, ChangedPartsAreTheSquaresThatChangedJoined) {
     std::vector<uint32_t> now(40 * 40, 1);
     std::vector<uint32_t> shown = now;
     EXPECT_TRUE(TakeChangedParts(shown, now, size).empty());
-    now[0] = 2;                 // square (0, 0)
-    now[17 * 40 + 39] = 2;      // square (2, 1), the narrow last column
-    now[20 * 40 + 16] = 2;      // square (1, 1), beside it: joined across
-    now[33 * 40 + 39] = 2;      // square (2, 2), under a wider part: apart
+    now[0] = 2;             // square (0, 0)
+    now[17 * 40 + 39] = 2;  // square (2, 1), the narrow last column
+    now[20 * 40 + 16] = 2;  // square (1, 1), beside it: joined across
+    now[33 * 40 + 39] = 2;  // square (2, 2), under a wider part: apart
     const std::vector<PixelRect> parts = TakeChangedParts(shown, now, size);
     const std::vector<PixelRect> expected = {{0, 0, 16, 16}, {16, 16, 24, 16}, {32, 32, 8, 8}};
     EXPECT_EQ(parts, expected);

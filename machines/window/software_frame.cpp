@@ -18,16 +18,12 @@ int NearestPixel(int source, int output, int i) {
     return static_cast<int>((step / 2 + i * step) >> kFractionBits);
 }
 
-// One channel (at bit `shift`) of the four pixels a, b (one row) and c, d (the next) mixed by
-// the weights of b and d across and of c and d down: down first, then across.
-uint32_t MixChannel(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int across, int down,
-                    int shift) {
-    const auto channel = [shift](uint32_t pixel) { return static_cast<int>(pixel >> shift & 0xFF); };
-    const int left = channel(a) * (kFullWeight - down) + channel(c) * down;
-    const int right = channel(b) * (kFullWeight - down) + channel(d) * down;
-    return static_cast<uint32_t>((left * (kFullWeight - across) + right * across) >> kMixShift)
-           << shift;
+// A pixel's blue and red side by side in the two halves of 64 bits, and its green: room for
+// each channel multiplied by two weights.
+uint64_t BlueRed(uint32_t pixel) {
+    return static_cast<uint64_t>(pixel & 0xFF) | static_cast<uint64_t>(pixel & 0xFF0000) << 16;
 }
+uint32_t Green(uint32_t pixel) { return pixel >> 8 & 0xFF; }
 
 PixelRect Clip(const PixelRect& rect, const PixelRect& to) {
     const int left = std::max(rect.x, to.x), top = std::max(rect.y, to.y);
@@ -109,32 +105,49 @@ PixelRect SoftwareFrame::OutputOf(const PixelRect& part) const {
 }
 
 void SoftwareFrame::DrawPart(std::span<const uint32_t> picture, const PixelRect& part,
-                             FramePixels frame) const {
-    const int width = picture_.width;
+                             FramePixels frame) {
+    if (part.width <= 0 || part.height <= 0) return;
+    const PixelTap* columns = &columns_[part.x - place_.x];
+    int from = columns[0].first, to = columns[0].second;
+    for (int x = 0; x < part.width; ++x) {
+        from = std::min(from, columns[x].first);
+        to = std::max(to, columns[x].second);
+    }
+    // Each row is mixed down first, once for the picture's columns the part takes, then
+    // across for each output pixel; channels to 7 + 7 bits, then their top 8 kept.
+    downBlueRed_.resize(to - from + 1);
+    downGreen_.resize(to - from + 1);
+    const size_t width = picture_.width;
+    PixelTap mixedRow{-1, -1, -1};
     for (int y = part.y; y < part.y + part.height; ++y) {
         const PixelTap& row = rows_[y - place_.y];
-        const uint32_t* upper = &picture[static_cast<size_t>(row.first) * width];
-        const uint32_t* lower = &picture[static_cast<size_t>(row.second) * width];
-        uint32_t* out = frame.pixels + static_cast<size_t>(y) * frame.stride;
-        for (int x = part.x; x < part.x + part.width; ++x) {
-            const PixelTap& column = columns_[x - place_.x];
-            const uint32_t a = upper[column.first];
-            if (column.weight == 0 && row.weight == 0) {
-                out[x] = a;
-                continue;
+        if (row != mixedRow) {
+            const uint32_t* upper = &picture[row.first * width + from];
+            const uint32_t* lower = &picture[row.second * width + from];
+            const uint32_t up = kFullWeight - row.weight, down = row.weight;
+            for (int i = 0; i <= to - from; ++i) {
+                downBlueRed_[i] = BlueRed(upper[i]) * up + BlueRed(lower[i]) * down;
+                downGreen_[i] = Green(upper[i]) * up + Green(lower[i]) * down;
             }
-            const uint32_t b = upper[column.second], c = lower[column.first],
-                           d = lower[column.second];
-            out[x] = MixChannel(a, b, c, d, column.weight, row.weight, 0) |
-                     MixChannel(a, b, c, d, column.weight, row.weight, 8) |
-                     MixChannel(a, b, c, d, column.weight, row.weight, 16);
+            mixedRow = row;
+        }
+        uint32_t* out = frame.pixels + static_cast<size_t>(y) * frame.stride + part.x;
+        for (int x = 0; x < part.width; ++x) {
+            const PixelTap& column = columns[x];
+            const int first = column.first - from, second = column.second - from;
+            const uint64_t left = kFullWeight - column.weight, right = column.weight;
+            const uint64_t blueRed =
+                (downBlueRed_[first] * left + downBlueRed_[second] * right) >> kMixShift;
+            const uint64_t green =
+                (downGreen_[first] * left + downGreen_[second] * right) >> kMixShift;
+            out[x] =
+                static_cast<uint32_t>((blueRed & 0xFF) | (blueRed >> 32 & 0xFF) << 16 | green << 8);
         }
     }
 }
 
-std::vector<PixelRect> SoftwareFrame::Draw(std::span<const uint32_t> picture,
-                                           PixelSize pictureSize, Scaling scaling,
-                                           FramePixels frame, bool whole) {
+std::vector<PixelRect> SoftwareFrame::Draw(std::span<const uint32_t> picture, PixelSize pictureSize,
+                                           Scaling scaling, FramePixels frame, bool whole) {
     const PixelSize output = frame.size;
     if (output.width <= 0 || output.height <= 0) return {};
     if (static_cast<int64_t>(picture.size()) <
@@ -166,8 +179,8 @@ std::vector<PixelRect> SoftwareFrame::Draw(std::span<const uint32_t> picture,
     return parts;
 }
 
-std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown,
-                                        std::span<const uint32_t> now, PixelSize size) {
+std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown, std::span<const uint32_t> now,
+                                        PixelSize size) {
     constexpr int kSide = 16;
     std::vector<PixelRect> parts;
     const size_t count = static_cast<size_t>(std::max(0, size.width)) * std::max(0, size.height);
@@ -200,8 +213,8 @@ std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown,
             }
             const int first = square;
             while (square < squares && changed[square]) ++square;
-            const PixelRect part{first * kSide, top, std::min(width, square * kSide) - first * kSide,
-                                 bottom - top};
+            const PixelRect part{first * kSide, top,
+                                 std::min(width, square * kSide) - first * kSide, bottom - top};
             // The same columns changed in the squares just above: one part.
             const auto above = std::find_if(parts.begin(), parts.end(), [&](const PixelRect& p) {
                 return p.x == part.x && p.width == part.width && p.y + p.height == top;

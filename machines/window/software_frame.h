@@ -49,8 +49,7 @@ class SoftwareFrame {
     // filter's reach, clipped to the picture's place.
     PixelRect OutputOf(const PixelRect& part) const;
     // Draws `part` (inside the picture's place) of the output from the picture.
-    void DrawPart(std::span<const uint32_t> picture, const PixelRect& part,
-                  FramePixels frame) const;
+    void DrawPart(std::span<const uint32_t> picture, const PixelRect& part, FramePixels frame);
 
     bool placed_ = false;
     PixelSize picture_;
@@ -60,9 +59,12 @@ class SoftwareFrame {
     std::vector<PixelTap> columns_;
     std::vector<PixelTap> rows_;
     std::vector<uint32_t> shown_;  // the picture the frame holds
+    // A row of the picture mixed down (DrawPart), blue and red side by side, and green.
+    std::vector<uint64_t> downBlueRed_;
+    std::vector<uint32_t> downGreen_;
 };
 
 // The parts of a picture of `size` in which `now` differs from `shown` (squares of 16 pixels,
 // side by side ones joined), and `shown` brought up to `now`.
-std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown,
-                                        std::span<const uint32_t> now, PixelSize size);
+std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown, std::span<const uint32_t> now,
+                                        PixelSize size);
