@@ -47,12 +47,11 @@ bool OpenGlDrawnByProcessor() {
                     std::strstr(name, "Software Rasterizer"));
 }
 
-// Whether the window draws its picture itself, on the processor, into the window's own pixels
-// (SDL's window surface) and hands the display the parts that changed: where OpenGL is drawn by
-// the processor, which that costs a fraction of what presenting through the GL driver does (a
-// blink of the cursor at 1440x1080: a few ms of one thread against about 30 over llvmpipe's),
-// and the surface holds pixels as the picture does. A renderer named in SDL_RENDER_DRIVER is
-// taken as it stands.
+// Whether the window draws its picture itself into its own pixels (SDL's window surface),
+// handing the display only the parts that changed (SoftwareFrame): where OpenGL is drawn by the
+// processor, so that presenting through the GL driver costs many times more (a blink of the
+// cursor at 1440x1080: about 30 ms over llvmpipe's threads), and the surface holds pixels as
+// the picture does. A renderer named in SDL_RENDER_DRIVER is taken as it stands.
 bool DrawsOnProcessor(SDL_Window* window) {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !OpenGlDrawnByProcessor()) return false;
     // The window's pixels go straight to the display, not through a GL texture again.
