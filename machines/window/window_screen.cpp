@@ -47,18 +47,22 @@ bool OpenGlDrawnByProcessor() {
                     std::strstr(name, "Software Rasterizer"));
 }
 
-// The renderer the window draws with: accelerated where a graphics card draws; SDL's own
-// software renderer where OpenGL itself is drawn by the processor, which costs it a fraction of
-// what presenting through the GL driver does (a blink of the cursor at 1440x1080: a few ms of
-// one thread against about 30 over llvmpipe's). A renderer named in SDL_RENDER_DRIVER is taken as
-// it stands.
+// Whether the window draws its picture itself into its own pixels (SDL's window surface),
+// handing the display only the parts that changed (SoftwareFrame): where OpenGL is drawn by the
+// processor, so that presenting through the GL driver costs many times more (a blink of the
+// cursor at 1440x1080: about 30 ms over llvmpipe's threads), and the surface holds pixels as
+// the picture does. A renderer named in SDL_RENDER_DRIVER is taken as it stands.
+bool DrawsOnProcessor(SDL_Window* window) {
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !OpenGlDrawnByProcessor()) return false;
+    // The window's pixels go straight to the display, not through a GL texture again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* surface = SDL_GetWindowSurface(window);
+    return surface && surface->format->format == SDL_PIXELFORMAT_RGB888;
+}
+
+// The renderer the window draws with otherwise: accelerated, or SDL's software one where
+// there is none.
 RendererHandle CreateRenderer(SDL_Window* window) {
-    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlDrawnByProcessor()) {
-        // The window's pixels go straight to the display, not through a GL texture again.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (RendererHandle software{SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)})
-            return software;
-    }
     RendererHandle renderer(
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
@@ -99,10 +103,13 @@ Expected<std::unique_ptr<WindowScreen>> WindowScreen::Open(const char* title, Sc
     if (!icon.empty()) SetWindowIcon(window.get(), icon);
     SDL_ShowWindow(window.get());
 
-    // Textures are scaled by repeating their pixels unless told otherwise.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    RendererHandle renderer = CreateRenderer(window.get());
-    if (!renderer) return Failure{SDL_GetError()};
+    RendererHandle renderer;
+    if (!DrawsOnProcessor(window.get())) {
+        // Textures are scaled by repeating their pixels unless told otherwise.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        renderer = CreateRenderer(window.get());
+        if (!renderer) return Failure{SDL_GetError()};
+    }
     return std::unique_ptr<WindowScreen>(
         new WindowScreen(std::move(window), std::move(renderer), scaling));
 }
@@ -112,6 +119,7 @@ WindowScreen::WindowScreen(WindowHandle window, RendererHandle renderer, Scaling
       renderer_(std::move(renderer)),
       scaling_(scaling),
       font_(fonts::Vga8x16()) {
+    if (!renderer_) return;  // the first Show draws the whole window
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     SDL_RenderPresent(renderer_.get());
@@ -263,13 +271,15 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     const auto start = Clock::now();
     const bool fresh = copy_.Take(video, cursorLit);
     if (!fresh && !redraw_ && !reupload_) return false;
-    if (fresh && !reupload_ && copy_.OnlyCursorBlinked() && texture_ && notice_.empty()) {
+    if (fresh && !reupload_ && copy_.OnlyCursorBlinked() && (texture_ || !renderer_) &&
+        notice_.empty()) {
         // The cursor's cell alone is drawn and uploaded again.
-        UploadPart(copy_.DrawCursorCell(font_, pixels_));
+        const PixelRect cell = copy_.DrawCursorCell(font_, pixels_);
+        if (renderer_) UploadPart(cell);
     } else if (fresh || reupload_) {
         picture_ = copy_.Draw(font_, pixels_);
         if (!notice_.empty()) DrawNotice(notice_, font_, picture_, pixels_);
-        Upload();
+        if (renderer_) Upload();
         reupload_ = false;
         const PixelSize shown = MonitorSize(picture_);
         if (shown != shownSize_) {
@@ -277,8 +287,12 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
             FitWindowTo(shown);
         }
     }
+    const bool whole = redraw_;
     redraw_ = false;
+    return renderer_ ? Present(start) : PresentDrawn(start, whole);
+}
 
+bool WindowScreen::Present(Clock::time_point start) {
     SDL_Renderer* renderer = renderer_.get();
     // The picture goes where the output the renderer has now, not the size last asked for.
     int outputWidth, outputHeight;
@@ -291,13 +305,38 @@ bool WindowScreen::Show(const Video& video, bool cursorLit) {
     const int64_t drawUs = MicrosecondsSince(start);
     const auto presentStart = Clock::now();
     SDL_RenderPresent(renderer);
+    Count(drawUs, MicrosecondsSince(presentStart));
+    return true;
+}
 
+bool WindowScreen::PresentDrawn(Clock::time_point start, bool whole) {
+    SDL_Window* window = window_.get();
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return false;
+    // A new surface (the window's size changed) holds nothing yet.
+    const PixelSize size{surface->w, surface->h};
+    if (surface != surface_ || size != surfaceSize_) whole = true;
+    surface_ = surface;
+    surfaceSize_ = size;
+    const std::vector<PixelRect> parts =
+        drawn_.Draw(pixels_, picture_, scaling_,
+                    {static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, size}, whole);
+    if (parts.empty()) return false;
+    const int64_t drawUs = MicrosecondsSince(start);
+    const auto presentStart = Clock::now();
+    rects_.clear();
+    for (const PixelRect& part : parts) rects_.push_back({part.x, part.y, part.width, part.height});
+    SDL_UpdateWindowSurfaceRects(window, rects_.data(), static_cast<int>(rects_.size()));
+    Count(drawUs, MicrosecondsSince(presentStart));
+    return true;
+}
+
+void WindowScreen::Count(int64_t drawUs, int64_t presentUs) {
     PresentCost& cost = CostOf(picture_);
     ++cost.frames;
     cost.drawUs += drawUs;
     cost.maxDrawUs = std::max(cost.maxDrawUs, drawUs);
-    cost.presentUs += MicrosecondsSince(presentStart);
-    return true;
+    cost.presentUs += presentUs;
 }
 
 void PrintPresentCosts(std::ostream& out, const std::vector<PresentCost>& costs) {

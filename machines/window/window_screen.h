@@ -15,6 +15,7 @@
 
 #include "host/expected.h"
 #include "machines/window/sdl_handles.h"
+#include "machines/window/software_frame.h"
 #include "pc/screen_copy.h"
 #include "pc/screen_picture.h"
 #include "pc/video.h"
@@ -25,7 +26,7 @@ struct PresentCost {
     int64_t frames = 0;
     int64_t drawUs = 0;  // copying the video memory, drawing the pixels, the texture upload
     int64_t maxDrawUs = 0;
-    int64_t presentUs = 0;  // SDL_RenderPresent, which may wait for the display
+    int64_t presentUs = 0;  // handing the display its pixels, which may wait for it
 };
 
 class WindowScreen {
@@ -56,7 +57,16 @@ class WindowScreen {
     const std::vector<PresentCost>& Costs() const { return costs_; }
 
   private:
+    // `renderer` none: the window draws its pixels itself (SoftwareFrame).
     WindowScreen(WindowHandle window, RendererHandle renderer, Scaling scaling);
+
+    // Draws the picture through the renderer and presents it; true.
+    bool Present(std::chrono::steady_clock::time_point start);
+    // Draws what changed of the picture into the window's own pixels (all of it when `whole`)
+    // and hands the display those parts; true if any changed.
+    bool PresentDrawn(std::chrono::steady_clock::time_point start, bool whole);
+    // One more frame drawn in `drawUs` and presented in `presentUs`.
+    void Count(int64_t drawUs, int64_t presentUs);
 
     void Upload();
     // Uploads the pixels of `part` of the picture alone, the texture otherwise as it was.
@@ -72,7 +82,7 @@ class WindowScreen {
     PresentCost& CostOf(PixelSize picture);
 
     WindowHandle window_;
-    RendererHandle renderer_;
+    RendererHandle renderer_;  // none when the window draws its pixels itself
     const Scaling scaling_;
     TextureHandle texture_;
     PixelSize textureSize_;
@@ -93,6 +103,12 @@ class WindowScreen {
     PixelSize shownSize_;           // picture_ as the monitor showed it
     bool redraw_ = true;
     bool reupload_ = false;
+
+    // Drawn by the window itself: into this surface of this size, these parts last.
+    SoftwareFrame drawn_;
+    const SDL_Surface* surface_ = nullptr;
+    PixelSize surfaceSize_;
+    std::vector<SDL_Rect> rects_;
 
     std::vector<PresentCost> costs_;
 };
