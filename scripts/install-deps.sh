@@ -25,6 +25,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
   libwebsockets-dev openssl
+  nftables vde-switch vde-wirefilter
   lintian desktop-file-utils appstream man-db
 )
 web_packages=(emscripten chromium python3)
