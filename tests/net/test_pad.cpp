@@ -8,7 +8,7 @@
 //     "refused REASON", a lost connection "closed"; both end with status 3.
 //   kx_test_pad RELAY-URL CODE flood|oversize|unknown|bad-value|text|wrong-token
 //     breaks that rule (pings beyond the rate, a message beyond the size cap, an unknown type,
-//     a steer of direction 7, a text message, a Resume of the room with a wrong host token),
+//     a steer of direction 7, a Join sent as text, a Resume of the room with a wrong host token),
 //     and prints what came of it: "refused REASON", or "nothing" when no refusal came.
 
 #include <arpa/inet.h>
@@ -64,18 +64,22 @@ void Say(const std::string& line) { std::cout << line << std::endl; }
 
 // Waits up to `timeout` for a refusal; what came of it, as the script reads it.
 std::string Outcome(net::RelayClient& client, std::chrono::milliseconds timeout) {
+    // What came before the connection closed is still read.
     const auto until = Clock::now() + timeout;
-    while (Clock::now() < until && !client.Closed()) {
-        const auto message = Decoded(client.Receive(200ms));
+    while (Clock::now() < until) {
+        const auto bytes = client.Receive(200ms);
+        if (!bytes && client.Closed()) return "closed";
+        const auto message = Decoded(bytes);
         if (const auto* refused = message ? std::get_if<net::Refused>(&*message) : nullptr)
             return "refused " + std::to_string(static_cast<int>(refused->reason));
     }
-    return client.Closed() ? "closed" : "nothing";
+    return "nothing";
 }
 
 // A text message, which RelayClient never sends: a WebSocket handshake and one masked text
-// frame by hand, then the relay's first binary frame read back.
-std::string SendText(const RelayAddress& relay) {
+// frame by hand, then the relay's first binary frame read back. The text is the bytes of a
+// good Join (all ASCII), so that only its being text is at fault.
+std::string SendText(const RelayAddress& relay, const net::RoomCode& code) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -90,7 +94,8 @@ std::string SendText(const RelayAddress& relay) {
                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                   "Sec-WebSocket-Protocol: kormivex\r\n"
                                   "Sec-WebSocket-Version: 13\r\n\r\n";
-    const std::string text = "steer 1";
+    const std::vector<uint8_t> join = net::Encode(net::Join{code, net::Role::Pad, 0, {}});
+    const std::string text(join.begin(), join.end());
     std::string frame = {'\x81', static_cast<char>(0x80 | text.size()), 0, 0, 0, 0};
     frame += text;  // a mask of zeros leaves the text as it is
     std::string got;
@@ -119,8 +124,7 @@ std::string SendText(const RelayAddress& relay) {
     }
     close(fd);
     if (got.size() < 2 || got[0] != '\x82') return "nothing";
-    const auto message =
-        Decoded(std::vector<uint8_t>(got.begin() + 2, got.begin() + 2 + got[1]));
+    const auto message = Decoded(std::vector<uint8_t>(got.begin() + 2, got.begin() + 2 + got[1]));
     if (const auto* refused = message ? std::get_if<net::Refused>(&*message) : nullptr)
         return "refused " + std::to_string(static_cast<int>(refused->reason));
     return "nothing";
@@ -179,14 +183,15 @@ int Pad(net::RelayClient& client, const net::RoomCode& code, uint8_t player,
             if (command == "leave") return 0;
             if (command == "space") client.Send(net::Encode(net::Space{}));
             if (command.starts_with("steer "))
-                client.Send(net::Encode(
-                    net::Steer{static_cast<uint8_t>(std::stoi(command.substr(6)))}));
+                client.Send(
+                    net::Encode(net::Steer{static_cast<uint8_t>(std::stoi(command.substr(6)))}));
         }
-        const auto message = Decoded(client.Receive(20ms));
-        if (client.Closed()) {
+        const auto bytes = client.Receive(20ms);
+        if (!bytes && client.Closed()) {
             Say("closed");
             return kLostStatus;
         }
+        const auto message = Decoded(bytes);
         if (!message) continue;
         if (const auto* seat = std::get_if<net::Seat>(&*message)) {
             seated = true;
@@ -246,7 +251,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (action == "text") {
-        Say(SendText(*relay));
+        Say(SendText(*relay, *code));
         return 0;
     }
     std::string why;
