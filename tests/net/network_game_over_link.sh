@@ -97,7 +97,7 @@ plain_run() {
 }
 
 # --- The game: three pads, a seat kept and taken back, three followers. ---
-game_keys="'4' enter wait 1500 space wait 1500 space"
+game_keys="'4' enter wait 1500 space wait 1500 space wait 1500 space"
 folder game "$game_keys"
 host game
 HOST_NAME=game
