@@ -24,7 +24,7 @@ std::optional<BodyBounds> BoundsOf(MessageType type) {
         case MessageType::Space:
             return exactly(0);
         case MessageType::Ping:
-            return exactly(4);
+            return exactly(4 + 2);
         case MessageType::Pong:
             return exactly(4);
         case MessageType::Seat:
@@ -153,8 +153,10 @@ std::optional<Message> DecodeBody(MessageType type, std::span<const uint8_t> bod
         }
         case MessageType::Space:
             return Space{};
-        case MessageType::Ping:
-            return Ping{in.U32()};
+        case MessageType::Ping: {
+            const uint32_t nonce = in.U32();
+            return Ping{nonce, in.U16()};
+        }
         case MessageType::Pong:
             return Pong{in.U32()};
         case MessageType::Seat: {
@@ -253,7 +255,10 @@ void EncodeBody(const Message& message, BodyWriter& out) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, Steer>) {
                 out.U8(m.direction);
-            } else if constexpr (std::is_same_v<M, Ping> || std::is_same_v<M, Pong>) {
+            } else if constexpr (std::is_same_v<M, Ping>) {
+                out.U32(m.nonce);
+                out.U16(m.lagMs);
+            } else if constexpr (std::is_same_v<M, Pong>) {
                 out.U32(m.nonce);
             } else if constexpr (std::is_same_v<M, Seat>) {
                 out.U8(m.player);

@@ -20,6 +20,13 @@ inline constexpr size_t kMaxMessageBytes = kHeaderBytes + kMaxBodyBytes;
 // A settings file as the settings codec writes it: a mode text of at most 255 bytes and 50 more.
 inline constexpr size_t kMaxSettingsBytes = 305;
 inline constexpr uint8_t kStreamVersion = 1;
+// A lag in milliseconds on the wire: a peer's round trip, as its Ping reports it and the
+// host's Lag publishes it. This value means none measured yet, or that much or more.
+inline constexpr uint16_t kLagUnknownMs = 65535;
+inline std::optional<uint16_t> KnownLagMs(uint16_t wireMs) {
+    if (wireMs == kLagUnknownMs) return std::nullopt;
+    return wireMs;
+}
 
 enum class MessageType : uint8_t {
     Steer = 0x01,
@@ -93,6 +100,7 @@ struct Space {
 struct Ping {
     static constexpr MessageType kType = MessageType::Ping;
     uint32_t nonce = 0;
+    uint16_t lagMs = kLagUnknownMs;  // the round trip the sender measured last
     friend bool operator==(const Ping&, const Ping&) = default;
 };
 
@@ -145,8 +153,7 @@ struct End {
 struct Lag {
     static constexpr MessageType kType = MessageType::Lag;
     uint8_t player = 2;  // 2..4
-    uint16_t lagMs = 0;  // kLagBeyondMs for that much or more
-    static constexpr uint16_t kLagBeyondMs = 65535;
+    uint16_t lagMs = 0;  // the player's round trip; kLagUnknownMs for none (or that much)
     friend bool operator==(const Lag&, const Lag&) = default;
 };
 

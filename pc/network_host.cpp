@@ -1,5 +1,6 @@
 #include "pc/network_host.h"
 
+#include <cstdlib>
 #include <variant>
 
 #include "host/random_bytes.h"
@@ -37,6 +38,7 @@ std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
 void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
+        PublishLags(std::chrono::steady_clock::now());
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const auto bytes = client_->Receive(std::max(left, std::chrono::milliseconds(0)));
@@ -72,6 +74,22 @@ void NetworkHost::ToPeer(uint32_t peer, const net::Message& message) {
     client_->Send(net::Encode(net::ToPeer{peer, net::Encode(message)}));
 }
 
+void NetworkHost::PublishLags(std::chrono::steady_clock::time_point now) {
+    if (!streaming_) return;
+    for (int player = 2; player <= 4; ++player) {
+        const std::optional<uint16_t> lagMs = pads_.LagMs(player);
+        PublishedLag& published = publishedLags_[static_cast<size_t>(player)];
+        const bool changed = lagMs.has_value() != published.lagMs.has_value() ||
+                             (lagMs && std::abs(*lagMs - *published.lagMs) >= kLagStepMs);
+        if (!changed && !(lagMs && now - published.at >= kLagRepeat)) continue;
+        published = PublishedLag{lagMs, now};
+        client_->Send(net::Encode(
+            net::Lag{static_cast<uint8_t>(player), lagMs.value_or(net::kLagUnknownMs)}));
+    }
+}
+
 bool NetworkHost::Publish(const net::Message& message) {
+    if (std::holds_alternative<net::Start>(message)) streaming_ = true;
+    if (std::holds_alternative<net::End>(message)) streaming_ = false;
     return client_->Send(net::Encode(message));
 }

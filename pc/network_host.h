@@ -1,9 +1,11 @@
 #pragma once
 // A network game's host at the relay: it opens a room, seats the peers that join, puts their
 // pushes into the BIOS keyboard as their players' configured keys (RemotePads), answers their
-// pings, drops a peer that breaks the rules, and publishes the stream. It never waits for a
-// peer: Serve returns when its time is up.
+// pings, drops a peer that breaks the rules, and publishes the stream, with each remote
+// player's lag as its pings report it. It never waits for a peer: Serve returns when its time
+// is up.
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,6 +27,12 @@ class NetworkHost {
     bool Publish(const net::Message& message);
     std::optional<uint8_t> PlayerOf(uint32_t peer) const { return pads_.PlayerOf(peer); }
     bool Connected() const { return !client_->Closed(); }
+    // Player (2..4)'s round trip as its last ping reported it; none while it is absent or has
+    // not measured one. Each change of kLagStepMs or more, and every kLagRepeat, goes to the
+    // stream as a Lag (between its Start and its End).
+    std::optional<uint16_t> LagMs(int player) const { return pads_.LagMs(player); }
+    static constexpr int kLagStepMs = 20;
+    static constexpr std::chrono::seconds kLagRepeat{5};
 
   private:
     NetworkHost(std::unique_ptr<net::RelayClient> client, const SteeringKeys& keys,
@@ -32,8 +40,15 @@ class NetworkHost {
         : client_(std::move(client)), pads_(keys), opened_(opened) {}
     void Handle(const net::Message& message, Keyboard& keyboard);
     void ToPeer(uint32_t peer, const net::Message& message);
+    void PublishLags(std::chrono::steady_clock::time_point now);
 
     std::unique_ptr<net::RelayClient> client_;
     RemotePads pads_;
     net::Opened opened_;
+    bool streaming_ = false;  // the stream has begun and not ended
+    struct PublishedLag {
+        std::optional<uint16_t> lagMs;
+        std::chrono::steady_clock::time_point at{};
+    };
+    std::array<PublishedLag, 5> publishedLags_{};  // players 2..4
 };

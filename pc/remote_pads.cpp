@@ -24,7 +24,7 @@ RemotePads::Reply Pressing(std::optional<BiosKey> key) {
 std::optional<net::Seat> RemotePads::Seat(uint32_t peer, uint8_t asked, const net::SlotToken& token,
                                           const net::SlotToken& freshToken) {
     auto take = [&](uint8_t player, const net::SlotToken& held) {
-        seats_[player] = SeatState{true, peer, held};
+        seats_[player] = SeatState{true, peer, held, std::nullopt};
         return net::Seat{player, held};
     };
     const net::SlotToken none{};
@@ -42,13 +42,18 @@ std::optional<net::Seat> RemotePads::Seat(uint32_t peer, uint8_t asked, const ne
 void RemotePads::Leave(uint32_t peer) {
     rates_.erase(peer);
     for (SeatState& seat : seats_)
-        if (seat.peer == peer) seat.peer.reset();
+        if (seat.peer == peer) seat = SeatState{true, std::nullopt, seat.token, std::nullopt};
 }
 
 std::optional<uint8_t> RemotePads::PlayerOf(uint32_t peer) const {
     for (uint8_t player = 2; player <= 4; ++player)
         if (seats_[player].peer == peer) return player;
     return std::nullopt;
+}
+
+std::optional<uint16_t> RemotePads::LagMs(int player) const {
+    if (player < 2 || player > 4) return std::nullopt;
+    return seats_[static_cast<size_t>(player)].lagMs;
 }
 
 RemotePads::Reply RemotePads::Take(uint32_t peer, std::span<const uint8_t> message,
@@ -60,12 +65,13 @@ RemotePads::Reply RemotePads::Take(uint32_t peer, std::span<const uint8_t> messa
     const auto decoded = net::Decode(message);
     const auto* any = std::get_if<net::Message>(&decoded);
     if (!any) return Dropped();
+    const auto player = PlayerOf(peer);
     if (const auto* ping = std::get_if<net::Ping>(any)) {
+        if (player) seats_[*player].lagMs = net::KnownLagMs(ping->lagMs);
         Reply reply;
         reply.pong = ping->nonce;
         return reply;
     }
-    const auto player = PlayerOf(peer);
     if (const auto* steer = std::get_if<net::Steer>(any)) {
         if (!player) return {};
         return Pressing(PadKeyWord(keys_[*player][steer->direction], steer->direction));

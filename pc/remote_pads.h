@@ -31,13 +31,17 @@ class RemotePads {
     // The peer left; its seat stays for its token, and its player rides on as an absent one.
     void Leave(uint32_t peer);
     std::optional<uint8_t> PlayerOf(uint32_t peer) const;
+    // The round trip player (2..4) reported in its last ping; none for another player, one
+    // that is absent or has not measured one yet.
+    std::optional<uint16_t> LagMs(int player) const;
 
     struct Reply {
         std::optional<BiosKey> key;    // for the keyboard
         std::optional<uint32_t> pong;  // the nonce to answer
         bool drop = false;             // the peer broke the rules
     };
-    // One message a peer sent (any bytes), at `now`.
+    // One message a peer sent (any bytes), at `now`. A seated peer's ping also reports its
+    // player's lag.
     Reply Take(uint32_t peer, std::span<const uint8_t> message, Clock::time_point now);
 
   private:
@@ -45,6 +49,7 @@ class RemotePads {
         bool held = false;  // given to a peer once, so its token can take it back
         std::optional<uint32_t> peer;
         net::SlotToken token{};
+        std::optional<uint16_t> lagMs;  // as its peer's last ping reported it
     };
     struct Rate {
         Clock::time_point since{};

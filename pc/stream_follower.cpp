@@ -18,7 +18,8 @@ bool StreamFollower::Take(const net::Message& message) {
     } else if (ended_ || closed_) {
         MismatchLocked("the host's stream went on after its end");
         return false;
-    } else if (std::holds_alternative<net::Lag>(message)) {
+    } else if (const auto* lag = std::get_if<net::Lag>(&message)) {
+        lagsMs_[lag->player] = net::KnownLagMs(lag->lagMs);
         return true;
     } else if (std::holds_alternative<net::NoKey>(message) ||
                std::holds_alternative<net::Key>(message) ||
@@ -134,4 +135,10 @@ void StreamFollower::ProgramEnded(int status) {
 std::vector<std::string> StreamFollower::Mismatches() const {
     std::lock_guard lock(mutex_);
     return mismatches_;
+}
+
+std::optional<uint16_t> StreamFollower::LagMs(int player) const {
+    std::lock_guard lock(mutex_);
+    if (player < 2 || player > 4) return std::nullopt;
+    return lagsMs_[static_cast<size_t>(player)];
 }

@@ -5,6 +5,7 @@
 // the host's, and at the program's end its status: every difference is kept as a mismatch,
 // never passed over. The stream may come from another thread, in any chunks.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,7 +25,7 @@ class StreamFollower {
 
     // The stream's next message, from any thread; false (and a mismatch kept) for one that
     // cannot come there: no Start first, a second Start, anything after End, a message that
-    // is not the stream's. Lag is taken and left alone.
+    // is not the stream's. A Lag is kept for LagMs, apart from the looks.
     bool Take(const net::Message& message);
     // The stream ends here (the connection is gone): a program waiting for more ends.
     void Close();
@@ -47,6 +48,9 @@ class StreamFollower {
     void ProgramEnded(int status);
 
     std::vector<std::string> Mismatches() const;
+    // Player (2..4)'s lag as the host's last Lag for it gave it; none before one came, for
+    // one the host did not know, or another player.
+    std::optional<uint16_t> LagMs(int player) const;
 
   private:
     // The item in front, waited for; none when the stream ended before it.
@@ -65,4 +69,5 @@ class StreamFollower {
     bool leftGiven_ = false;
     uint16_t rounds_ = 0;
     std::vector<std::string> mismatches_;
+    std::array<std::optional<uint16_t>, 5> lagsMs_{};  // players 2..4
 };

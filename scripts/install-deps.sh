@@ -26,6 +26,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libwebsockets-dev openssl
   libzbar-dev
+  nftables vde-switch vde-wirefilter
   lintian desktop-file-utils appstream man-db
 )
 web_packages=(emscripten chromium python3 zbar-tools)

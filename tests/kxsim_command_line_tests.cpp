@@ -78,6 +78,7 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
         Network network;
         RelayAddress relay;
         std::string roomCode;
+        uint64_t serveMs = 0;
     };
     const Case cases[] = {
         {{"--host", "ws://127.0.0.1:7777", "kormivex"},
@@ -96,6 +97,11 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
          Network::Join,
          {"localhost", 7800, false},
          "abcdefghijklmn23"},
+        {{"--host", "ws://relay:7777", "--serve-ms", "15", "kormivex"},
+         Network::Host,
+         {"relay", 7777, false},
+         "",
+         15},
         {{"kormivex", "--join", "wss://relay.example.org/zzzzzzzzzzzzzzzz"},
          Network::Join,
          {"relay.example.org", 443, true},
@@ -108,6 +114,7 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
         EXPECT_EQ(line.network, c.network);
         EXPECT_EQ(line.relay, c.relay);
         EXPECT_EQ(line.roomCode, c.roomCode);
+        EXPECT_EQ(line.serveMs, c.serveMs);
     }
 }
 
@@ -200,6 +207,18 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
         {{"--join", "ws://a/abcdefghijklmn23", "--keys", "k.txt", "kormivex"},
          Action::Mistake,
          "--join plays the host's keys: no --keys with it"},
+        {{"--serve-ms", "5", "kormivex"},
+         Action::Mistake,
+         "--serve-ms is a host's: only with --host"},
+        {{"--join", "ws://a/abcdefghijklmn23", "--serve-ms", "5", "kormivex"},
+         Action::Mistake,
+         "--serve-ms is a host's: only with --host"},
+        {{"--host", "ws://a", "--serve-ms", "-1", "kormivex"},
+         Action::Mistake,
+         "--serve-ms wants a whole number of milliseconds, not '-1'"},
+        {{"--host", "ws://a", "--serve-ms", "1", "--serve-ms", "2", "kormivex"},
+         Action::Mistake,
+         "--serve-ms is given more than once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));
@@ -212,10 +231,11 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
 TEST(KxsimCommandLine, UsageNamesEveryOptionAndTheProgramsAndEndsItsLines) {
     const std::string usage = kKxsimUsage;
     EXPECT_EQ(usage.rfind("usage: kxsim [--keys FILE]", 0), 0u);
-    for (const char* part : {"[--screens FILE]", "[--clock HH:MM:SS.hh]", "[--clock-step-us N]",
-                             "[--snapshots DIR]", "[--last-screen FILE]", "[--no-graphics]\n",
-                             "[--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE] PROGRAM\n",
-                             "kxsim --help\n", "PROGRAM is kxcfg or kormivex.\n"})
+    for (const char* part :
+         {"[--screens FILE]", "[--clock HH:MM:SS.hh]", "[--clock-step-us N]", "[--snapshots DIR]",
+          "[--last-screen FILE]", "[--no-graphics]\n",
+          "[--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE]\n",
+          "kxsim --help\n", "PROGRAM is kxcfg or kormivex.\n"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -234,3 +234,26 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Lag between the looks is kept for its player, and leaves the looks as they were.
+TEST(LookStream, AFollowerKeepsEachPlayersLastLagApartFromTheLooks) {
+    StreamFollower follower;
+    Keyboard keyboard;
+    ASSERT_TRUE(follower.Take(net::Start{}));
+    EXPECT_FALSE(follower.LagMs(3)) << "no Lag came yet";
+    const net::Message stream[] = {net::Lag{3, 120}, net::Key{'w', 17}, net::Lag{2, 95},
+                                   net::Lag{3, 140}, net::Lag{2, net::kLagUnknownMs}};
+    for (const net::Message& message : stream) EXPECT_TRUE(follower.Take(message));
+    EXPECT_EQ(follower.LagMs(3), 140);
+    EXPECT_FALSE(follower.LagMs(2)) << "the host no longer knows player 2's";
+    EXPECT_FALSE(follower.LagMs(4));
+    EXPECT_FALSE(follower.LagMs(1));
+    EXPECT_FALSE(follower.LagMs(5));
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Key);
+    EXPECT_EQ(keyboard.Take(), (BiosKey{'w', 17}));
+    EXPECT_EQ(follower.Mismatches(), std::vector<std::string>{});
+}
+
+}  // namespace

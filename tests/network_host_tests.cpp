@@ -1,6 +1,7 @@
 // A network game's host through a real kxrelay on 127.0.0.1: remote pads seat on players 2..4
 // and their pushes arrive in the host's BIOS keyboard as those players' configured keys; a
-// hostile pad is dropped while the others' keys still arrive; the stream reaches a follower.
+// hostile pad is dropped while the others' keys still arrive; the stream reaches a follower,
+// with each remote player's lag as its pings report it.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,59 @@ TEST_F(NetworkHostAtARelay, PublishesItsStreamToFollowers) {
     ASSERT_TRUE(host_->Publish(net::Key{'w', 17}));
     EXPECT_EQ(ReceiveMessage(*follower.client), net::Message{net::Start{}});
     EXPECT_EQ(ReceiveMessage(*follower.client), net::Message{(net::Key{'w', 17})});
+}
+
+// The stream messages a follower got within `timeout` (its Pongs and Seat left out).
+std::vector<net::Message> StreamMessages(net::RelayClient& client,
+                                         std::chrono::milliseconds timeout) {
+    std::vector<net::Message> messages;
+    while (const auto message = ReceiveMessage(client, timeout))
+        if (net::ClassOf(static_cast<uint8_t>(net::TypeOf(*message))) == net::MessageClass::Stream)
+            messages.push_back(*message);
+    return messages;
+}
+
+TEST_F(NetworkHostAtARelay, PublishesEachPlayersLagAsItsPingsReportItWhileTheStreamRuns) {
+    Remote follower = Join(net::Role::Follower);
+    Remote pad = Join(net::Role::Pad);
+    ASSERT_EQ(follower.seat.player, 2);
+    ASSERT_EQ(pad.seat.player, 3);
+    const auto ping = [&](Remote& remote, uint16_t lagMs) {
+        ASSERT_TRUE(SendMessage(*remote.client, net::Ping{lagMs, lagMs}));
+        host_->Serve(keyboard_, 200ms);
+    };
+    ping(pad, 150);  // before the stream: known, not published
+    EXPECT_EQ(host_->LagMs(3), 150);
+    ASSERT_TRUE(host_->Publish(net::Start{}));
+    host_->Serve(keyboard_, 100ms);
+    ping(pad, 160);  // too small a change to tell
+    EXPECT_EQ(host_->LagMs(3), 160);
+    ping(pad, 190);
+    ping(follower, 80);
+    pad.client.reset();  // it left: its lag is unknown
+    host_->Serve(keyboard_, 300ms);
+    EXPECT_FALSE(host_->LagMs(3));
+    EXPECT_EQ(host_->LagMs(2), 80);
+    ASSERT_TRUE(host_->Publish(net::End{}));
+    ping(follower, 300);  // after the end: nothing more
+    EXPECT_EQ(host_->LagMs(2), 300);
+    const std::vector<net::Message> expected{net::Start{},
+                                             net::Lag{3, 150},
+                                             net::Lag{3, 190},
+                                             net::Lag{2, 80},
+                                             net::Lag{3, net::kLagUnknownMs},
+                                             net::End{}};
+    EXPECT_EQ(StreamMessages(*follower.client, 300ms), expected);
+}
+
+TEST_F(NetworkHostAtARelay, PublishesAKnownLagAgainEveryFewSeconds) {
+    Remote follower = Join(net::Role::Follower);
+    ASSERT_TRUE(host_->Publish(net::Start{}));
+    ASSERT_TRUE(SendMessage(*follower.client, net::Ping{1, 90}));
+    const auto until = std::chrono::steady_clock::now() + NetworkHost::kLagRepeat + 1s;
+    while (std::chrono::steady_clock::now() < until) host_->Serve(keyboard_, 100ms);
+    const std::vector<net::Message> expected{net::Start{}, net::Lag{2, 90}, net::Lag{2, 90}};
+    EXPECT_EQ(StreamMessages(*follower.client, 300ms), expected);
 }
 
 }  // namespace

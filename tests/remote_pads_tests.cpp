@@ -84,12 +84,35 @@ TEST(RemotePadsPings, AreAnsweredWithTheirNonce) {
     EXPECT_FALSE(reply.key);
 }
 
+TEST(RemotePadsPings, ReportTheLagOfTheirPeersSeatUntilItLeaves) {
+    RemotePads pads(ShippedSteeringKeys());
+    ASSERT_EQ(pads.Seat(5, 3, kNone, Token(1))->player, 3);
+    EXPECT_FALSE(pads.LagMs(3)) << "no ping came yet";
+    pads.Take(5, net::Encode(net::Ping{1, 180}), kStart);
+    EXPECT_EQ(pads.LagMs(3), 180);
+    pads.Take(5, net::Encode(net::Ping{2, 0}), kStart + 100ms);
+    EXPECT_EQ(pads.LagMs(3), 0);
+    pads.Take(5, net::Encode(net::Ping{3, net::kLagUnknownMs}), kStart + 200ms);
+    EXPECT_FALSE(pads.LagMs(3)) << "that much or more is none known";
+    pads.Take(5, net::Encode(net::Ping{4, 65534}), kStart + 300ms);
+    EXPECT_EQ(pads.LagMs(3), 65534);
+    // A peer without a seat reports no one's lag, and players outside 2..4 have none.
+    pads.Take(9, net::Encode(net::Ping{5, 70}), kStart + 400ms);
+    for (int player : {-1, 0, 1, 2, 4, 5, 255}) EXPECT_FALSE(pads.LagMs(player)) << player;
+    // An absent player's lag is none, and its rejoining peer starts afresh.
+    pads.Leave(5);
+    EXPECT_FALSE(pads.LagMs(3));
+    ASSERT_EQ(pads.Seat(6, 0, Token(1), Token(2))->player, 3);
+    EXPECT_FALSE(pads.LagMs(3));
+}
+
 TEST(RemotePadsDrops, APeerThatSendsAnythingButASteerSpaceOrPing) {
     const std::vector<std::vector<uint8_t>> hostile{
-        {0x01, 0x01, 0x00, 0x05},  // a direction beyond 4
-        {0x01, 0x01, 0x00, 0x00},  // direction 0
-        {0x01, 0x01},              // half a header
-        {0x04, 0x00, 0x00},        // an unknown type
+        {0x01, 0x01, 0x00, 0x05},                    // a direction beyond 4
+        {0x01, 0x01, 0x00, 0x00},                    // direction 0
+        {0x01, 0x01},                                // half a header
+        {0x04, 0x00, 0x00},                          // an unknown type
+        {0x03, 0x04, 0x00, 0x01, 0x02, 0x03, 0x04},  // a ping without its lag
         net::Encode(net::Pong{1}),
         net::Encode(net::Key{'w', 17}),
         net::Encode(net::Join{}),

@@ -1,7 +1,8 @@
 // The phone pad page (index.html?pad=CODE&relay=URL): joins room CODE at the relay URL as a
 // pad, shows the player number its seat gives, and sends one Steer or Space message per push
-// of a button (touch or mouse) or of an arrow key or Space. Its messages' bytes come from
-// network play's own codec (pad-codec.js); a wrong or closed room is a notice.
+// of a button (touch or mouse) or of an arrow key or Space, and a Ping every 20 s with the
+// round trip the last one took (the host shows it as the player's lag). Its messages' bytes
+// come from network play's own codec (pad-codec.js); a wrong or closed room is a notice.
 "use strict";
 
 const padColours = { 1: "#00aa00", 2: "#00aaaa", 3: "#aa0000", 4: "#aa00aa" };
@@ -76,14 +77,21 @@ async function startPad(code, relay) {
     if (ended || socket.readyState !== WebSocket.OPEN) return;
     socket.send(padBytes(codec, buffer, (at) => codec._kx_pad_push(direction, at)));
   };
+  // Each Ping tells the host the round trip the one before it took, as its lag.
   let nonce = 0;
+  let pingSentAt = null;
+  let lagMs = codec._kx_pad_lag_unknown();
   let pinger;
+  const ping = () => {
+    nonce = (nonce + 1) >>> 0;
+    pingSentAt = performance.now();
+    socket.send(padBytes(codec, buffer, (at) => codec._kx_pad_ping(nonce, lagMs, at)));
+  };
   socket.addEventListener("open", () => {
     socket.send(join);
     status.textContent = "In the room: waiting for a seat.";
-    pinger = setInterval(
-      () => socket.send(padBytes(codec, buffer, (at) => codec._kx_pad_ping(++nonce >>> 0, at))),
-      padPingMs);
+    ping();  // so that the first lag the host hears is a measured one
+    pinger = setInterval(ping, padPingMs);
   });
   socket.addEventListener("message", (event) => {
     if (!(event.data instanceof ArrayBuffer) || event.data.byteLength > codec._kx_pad_message_bytes())
@@ -100,6 +108,11 @@ async function startPad(code, relay) {
       $("pad").style.setProperty("--pad-colour", padColours[value]);
       $("pad").dataset.player = value;
       status.textContent = "";
+    } else if (heard === 3) {
+      if (pingSentAt !== null && value >>> 0 === nonce) {
+        lagMs = Math.round(performance.now() - pingSentAt);
+        pingSentAt = null;
+      }
     } else if (heard === 2) {
       end(padRefusals[value] || `The relay refused this pad (reason ${value}).`);
     } else if (heard === -1) {

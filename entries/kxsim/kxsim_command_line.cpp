@@ -9,7 +9,8 @@
 const char* const kKxsimUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
     "             [--snapshots DIR] [--last-screen FILE] [--no-graphics]\n"
-    "             [--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE] PROGRAM\n"
+    "             [--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE]\n"
+    "             PROGRAM\n"
     "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
@@ -60,6 +61,8 @@ class Reader {
         if (program_.empty()) return Mistake("no PROGRAM given");
         if (line_.network == KxsimCommandLine::Network::Join && !line_.keysPath.empty())
             return Mistake("--join plays the host's keys: no --keys with it");
+        if (serveGiven_ && line_.network != KxsimCommandLine::Network::Host)
+            return Mistake("--serve-ms is a host's: only with --host");
         for (const ProgramName& known : kPrograms)
             if (known.name == program_) {
                 line_.program = known.program;
@@ -93,6 +96,8 @@ class Reader {
         } else if (arg == "--clock-step-us") {
             Number(arg, stepGiven_, ParseCount, "a whole number of microseconds",
                    line_.options.clockStepUs);
+        } else if (arg == "--serve-ms") {
+            Number(arg, serveGiven_, ParseCount, "a whole number of milliseconds", line_.serveMs);
         } else if (arg == "--no-graphics") {
             bool given = !line_.options.graphics;
             if (Once(arg, given)) line_.options.graphics = false;
@@ -178,6 +183,7 @@ class Reader {
     std::string_view program_;
     bool clockGiven_ = false;
     bool stepGiven_ = false;
+    bool serveGiven_ = false;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // kxsim's command line:
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
 //         [--snapshots DIR] [--last-screen FILE] [--no-graphics]
-//         [--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE] PROGRAM
+//         [--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE] PROGRAM
 //   kxsim --help
 // Pure: it reads the arguments and says what they ask for; the files they name are opened by
 // kxsim itself.
@@ -35,6 +35,9 @@ struct KxsimCommandLine {
     Network network = Network::None;
     RelayAddress relay;
     std::string roomCode;
+    // A host serves the relay this long at each look that finds no key (0: only what has
+    // come), so its run goes at a pace its remote players can steer.
+    uint64_t serveMs = 0;
 };
 
 // The usage lines, each ended by a line feed: after a mistake, and in --help before the version.

@@ -1,5 +1,6 @@
 #include "entries/kxsim/network_play.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +18,25 @@ using namespace std::chrono_literals;
 
 constexpr int kFailureStatus = 2;
 constexpr std::chrono::milliseconds kRelayAnswer = 10s;
+constexpr std::chrono::milliseconds kPingEvery = 2s;
+
+// A round trip as a Ping reports it: kLagUnknownMs and beyond are "that much or more".
+uint16_t RoundTripMs(std::chrono::steady_clock::time_point sent,
+                     std::chrono::steady_clock::time_point answered) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent).count();
+    return static_cast<uint16_t>(std::clamp<int64_t>(ms, 0, net::kLagUnknownMs));
+}
+
+// One line on standard error for a remote player's lag (the format README gives).
+void TellLag(int player, std::optional<uint16_t> lagMs) {
+    std::ostringstream line;
+    line << "kxsim: lag of player " << player << ": ";
+    if (lagMs)
+        line << *lagMs << " ms\n";
+    else
+        line << "unknown\n";
+    std::cerr << line.str() << std::flush;
+}
 
 // The settings file of the current folder as the stream's Start carries it: its bytes, or
 // none when there is none; a message when it cannot be read or is longer than any settings
@@ -84,7 +104,11 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
         play->publisher_ = std::make_unique<StreamPublisher>(
             std::move(*settings), [&host](const net::Message& message) { host.Publish(message); });
         options.publisher = play->publisher_.get();
-        options.remoteKeys = [&host](Keyboard& keyboard, uint64_t) { host.Serve(keyboard, 0ms); };
+        options.remoteKeys = [raw = play.get(), serve = std::chrono::milliseconds(line.serveMs)](
+                                 Keyboard& keyboard, uint64_t) {
+            raw->host_->Serve(keyboard, serve);
+            raw->TellHostsLags();
+        };
         return play;
     }
 
@@ -119,8 +143,28 @@ NetworkPlay::~NetworkPlay() {
     if (receiver_.joinable()) receiver_.join();
 }
 
+void NetworkPlay::TellHostsLags() {
+    for (int player = 2; player <= 4; ++player) {
+        const std::optional<uint16_t> lagMs = host_->LagMs(player);
+        if (lagMs == toldLagsMs_[static_cast<size_t>(player)]) continue;
+        toldLagsMs_[static_cast<size_t>(player)] = lagMs;
+        TellLag(player, lagMs);
+    }
+}
+
 void NetworkPlay::Receive() {
+    // A follower is a peer: it pings the host, and tells it the round trip it measured last.
+    auto nextPing = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> pingSent;
+    uint32_t nonce = 0;
+    uint16_t lagMs = net::kLagUnknownMs;
     while (!stop_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextPing) {
+            client_->Send(net::Encode(net::Ping{++nonce, lagMs}));
+            pingSent = now;
+            nextPing = now + kPingEvery;
+        }
         const auto bytes = client_->Receive(200ms);
         if (!bytes) {
             if (client_->Closed()) break;
@@ -129,8 +173,17 @@ void NetworkPlay::Receive() {
         const auto decoded = net::Decode(*bytes);
         const auto* message = std::get_if<net::Message>(&decoded);
         if (!message) continue;
+        if (const auto* pong = std::get_if<net::Pong>(message)) {
+            if (pingSent && pong->nonce == nonce) {
+                lagMs = RoundTripMs(*pingSent, std::chrono::steady_clock::now());
+                pingSent.reset();
+            }
+            continue;
+        }
+        if (const auto* lag = std::get_if<net::Lag>(message))
+            TellLag(lag->player, net::KnownLagMs(lag->lagMs));
         const auto type = static_cast<uint8_t>(net::TypeOf(*message));
-        if (net::ClassOf(type) != net::MessageClass::Stream) continue;  // a Seat, a Pong
+        if (net::ClassOf(type) != net::MessageClass::Stream) continue;  // a Seat
         follower_.Take(*message);
         if (std::holds_alternative<net::End>(*message)) break;
     }

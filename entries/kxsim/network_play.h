@@ -3,8 +3,10 @@
 // line others join with, publishes its run's stream and takes its remote players' keys at
 // each look that finds no key, without waiting; as a follower, it joins a room and runs the
 // program on the host's stream in a private folder holding the host's settings file, and
-// tells every difference from the host's run.
+// tells every difference from the host's run. Both tell each remote player's lag on standard
+// error; a follower pings the host every 2 s, as any peer.
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -34,10 +36,13 @@ class NetworkPlay {
   private:
     NetworkPlay() = default;
     void Receive();
+    // The host's: a line for each player whose lag changed since the last one told.
+    void TellHostsLags();
 
     // The host's.
     std::unique_ptr<NetworkHost> host_;
     std::unique_ptr<StreamPublisher> publisher_;
+    std::array<std::optional<uint16_t>, 5> toldLagsMs_{};  // players 2..4
     // The follower's.
     std::unique_ptr<net::RelayClient> client_;
     StreamFollower follower_;

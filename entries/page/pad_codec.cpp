@@ -1,6 +1,6 @@
 // The pad page's messages through network play's one codec: the page asks for the bytes of
-// its Join, Steer, Space and Ping, and hands each message it hears to kx_pad_heard. Every
-// buffer is the page's, kMaxMessageBytes long.
+// its Join, Steer, Space and Ping (with its last round trip), and hands each message it hears to
+// kx_pad_heard. Every buffer is the page's, kMaxMessageBytes long.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -18,9 +18,10 @@ int Written(const net::Message& message, uint8_t* out) {
 // What kx_pad_heard found in a message, its value written to *value.
 enum class PadHeard : int {
     Bad = -1,     // no message the codec decodes
-    Other = 0,    // one the pad has nothing to do with (Joined, Pong)
+    Other = 0,    // one the pad has nothing to do with (Joined)
     Seat = 1,     // the player number the pad steers
     Refused = 2,  // the relay's reason
+    Pong = 3,     // the nonce of the ping answered
 };
 
 }  // namespace
@@ -41,7 +42,14 @@ int kx_pad_push(int direction, uint8_t* out) {
     return Written(net::Steer{.direction = static_cast<uint8_t>(direction)}, out);
 }
 
-int kx_pad_ping(uint32_t nonce, uint8_t* out) { return Written(net::Ping{.nonce = nonce}, out); }
+// A Ping with the round trip the pad measured last (kLagUnknownMs: none yet, or that much).
+int kx_pad_ping(uint32_t nonce, int lagMs, uint8_t* out) {
+    const int bounded = std::clamp(lagMs, 0, static_cast<int>(net::kLagUnknownMs));
+    return Written(net::Ping{.nonce = nonce, .lagMs = static_cast<uint16_t>(bounded)}, out);
+}
+
+// Unknown lag, as kx_pad_ping takes it.
+int kx_pad_lag_unknown() { return net::kLagUnknownMs; }
 
 int kx_pad_heard(const uint8_t* bytes, int size, int* value) {
     const auto decoded = net::Decode(std::span(bytes, static_cast<size_t>(size)));
@@ -50,6 +58,10 @@ int kx_pad_heard(const uint8_t* bytes, int size, int* value) {
     if (const auto* seat = std::get_if<net::Seat>(message)) {
         *value = seat->player;
         return static_cast<int>(PadHeard::Seat);
+    }
+    if (const auto* pong = std::get_if<net::Pong>(message)) {
+        *value = static_cast<int>(pong->nonce);
+        return static_cast<int>(PadHeard::Pong);
     }
     if (const auto* refused = std::get_if<net::Refused>(message)) {
         *value = static_cast<int>(refused->reason);

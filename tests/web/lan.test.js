@@ -24,7 +24,7 @@ test("over https with a LAN certificate, the programs run from the LAN's name", 
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-lan-"));
   try {
     execFileSync("bash", [path.resolve(__dirname, "../../scripts/lan-certificate.sh"), lanName, folder]);
-    const tls = { cert: path.join(folder, "lan-cert.pem"), key: path.join(folder, "lan-key.pem") };
+    const tls = { cert: path.join(folder, "lan.pem"), key: path.join(folder, "lan.key") };
     await lib.withBrowser({ tls, browserArgs }, async ({ server, browser }) => {
       assert.match(server.url, /^https:/);
       const page = await lib.openPage(browser, onLan(server.url) + "index.html?run=kxcfg");

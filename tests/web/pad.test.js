@@ -43,8 +43,8 @@ function withRelay(use) {
 }
 
 // In a page of the site: a host that opens a room at `relayUrl`, seats every pad that joins on
-// `player`, and keeps the message each peer sends it (a FromPeer's inner bytes) in
-// window.heard. Resolves to the room's code.
+// `player`, keeps the message each peer sends it (a FromPeer's inner bytes) in window.heard,
+// but its pings, which it answers and keeps in window.pings. Resolves to the room's code.
 function openRoom(page, relayUrl, player) {
   return page.evaluate(
     ({ relayUrl, player }) =>
@@ -53,6 +53,7 @@ function openRoom(page, relayUrl, player) {
         socket.binaryType = "arraybuffer";
         window.host = socket;
         window.heard = [];
+        window.pings = [];
         const le32 = (bytes, at) => bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24);
         socket.onopen = () => socket.send(new Uint8Array([0x20, 0, 0]));  // Open
         socket.onerror = () => reject(new Error("the host's connection failed"));
@@ -63,7 +64,10 @@ function openRoom(page, relayUrl, player) {
           } else if (bytes[0] === 0x25) {  // PeerJoined: ToPeer(peer, Seat(player, token))
             const token = Array.from({ length: 16 }, (_, i) => i + 1);
             socket.send(new Uint8Array([0x28, 24, 0, ...bytes.subarray(3, 7), 0x09, 17, 0, player, ...token]));
-          } else if (bytes[0] === 0x27 && bytes[7] !== 0x03) {  // FromPeer, but its pings
+          } else if (bytes[0] === 0x27 && bytes[7] === 0x03) {  // FromPeer(Ping): ToPeer(Pong)
+            window.pings.push({ nonce: le32(bytes, 10) >>> 0, lagMs: bytes[14] | (bytes[15] << 8) });
+            socket.send(new Uint8Array([0x28, 11, 0, ...bytes.subarray(3, 7), 0x08, 4, 0, ...bytes.subarray(10, 14)]));
+          } else if (bytes[0] === 0x27) {  // FromPeer
             window.heard.push({ peer: le32(bytes, 3), message: Array.from(bytes.subarray(7)) });
           }
         };
@@ -117,6 +121,21 @@ test("the pad page: seated on player 3, each tap and key is one message at the h
     // The host goes: the room closes, and the pad says so.
     await host.evaluate(() => window.host.close());
     assert.match(await noticeOf(pad), /The host has left: the room is closed\./);
+  }));
+
+test("the pad page: each ping tells the host the round trip the one before took", () =>
+  withRelay(async ({ server, browser, relay }) => {
+    const host = await lib.openPage(browser, server.url);
+    const code = await openRoom(host, relay.url, 2);
+    await openPad(browser, server, code, relay.url);
+    // The first comes as the pad enters the room, the next 20 s later.
+    // Polled on a timer: the host's page is in the background, where no animation frame comes.
+    await host.waitForFunction(() => window.pings.length >= 2, { timeout: 60000, polling: 500 });
+    const [first, second] = await host.evaluate(() => window.pings);
+    assert.equal(first.lagMs, 65535, "no round trip measured before the first");
+    assert.equal(second.nonce, first.nonce + 1);
+    // Through a relay on this machine and a browser's timers: well under a second.
+    assert.ok(second.lagMs < 1000, `a round trip of ${second.lagMs} ms`);
   }));
 
 test("the pad page: a room the relay has not and a code that is none are notices", () =>
