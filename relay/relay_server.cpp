@@ -12,6 +12,14 @@
 namespace relay {
 namespace {
 
+// What the relay keeps of a connection with the library's: its number, when it came and when
+// it last sent something.
+struct Session {
+    ConnectionId id = 0;
+    Clock::time_point since{};
+    Clock::time_point heard{};
+};
+
 // A message as it comes in frames and pieces of frames.
 struct Incoming {
     std::vector<uint8_t> bytes;
@@ -35,16 +43,17 @@ class RelayServer {
                options_.allowedOrigins.end();
     }
 
-    void Established(lws* wsi, ConnectionId* slot) {
+    void Established(lws* wsi, Session* session) {
         const ConnectionId id = ++lastId_;
-        *slot = id;
+        session->id = id;
+        session->since = session->heard = Clock::now();
         wsis_[id] = wsi;
         rooms_.Connected(id);
-        const auto seconds = std::min(options_.idle, RelayOptions::kJoinSeconds);
-        lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(seconds.count()));
     }
 
-    void Receive(lws* wsi, ConnectionId id, const uint8_t* data, size_t length) {
+    void Receive(lws* wsi, Session* session, const uint8_t* data, size_t length) {
+        const ConnectionId id = session->id;
+        session->heard = Clock::now();
         Incoming& in = incoming_[id];
         if (!in.started) {
             in = Incoming{};
@@ -64,9 +73,6 @@ class RelayServer {
             else if (!in.oversize)
                 rooms_.Received(id, in.bytes);
             in = Incoming{};
-            if (rooms_.InRoom(id))
-                lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK,
-                                static_cast<int>(options_.idle.count()));
         }
         WakeAll();
     }
@@ -95,8 +101,19 @@ class RelayServer {
         WakeAll();
     }
 
+    // Closes the rooms whose host stayed away too long, and the connections idle too long:
+    // checked here rather than by a timeout of the library's each message renews, which costs
+    // a walk over every connection's timer.
     void Sweep() {
-        rooms_.Sweep(Clock::now());
+        const auto now = Clock::now();
+        rooms_.Sweep(now);
+        const auto toJoin = std::min(options_.idle, RelayOptions::kJoinSeconds);
+        for (const auto& [id, wsi] : wsis_) {
+            const auto* session = static_cast<const Session*>(lws_wsi_user(wsi));
+            const bool idle = rooms_.InRoom(id) ? now - session->heard >= options_.idle
+                                                : now - session->since >= toJoin;
+            if (idle) lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        }
         WakeAll();
     }
 
@@ -119,20 +136,20 @@ RelayServer* ServerOf(lws* wsi) {
 }
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length) {
-    auto* id = static_cast<ConnectionId*>(user);
+    auto* session = static_cast<Session*>(user);
     switch (reason) {
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return ServerOf(wsi)->OriginAllowed(wsi) ? 0 : 1;
         case LWS_CALLBACK_ESTABLISHED:
-            ServerOf(wsi)->Established(wsi, id);
+            ServerOf(wsi)->Established(wsi, session);
             break;
         case LWS_CALLBACK_RECEIVE:
-            ServerOf(wsi)->Receive(wsi, *id, static_cast<const uint8_t*>(in), length);
+            ServerOf(wsi)->Receive(wsi, session, static_cast<const uint8_t*>(in), length);
             break;
         case LWS_CALLBACK_SERVER_WRITEABLE:
-            return ServerOf(wsi)->Writeable(wsi, *id);
+            return ServerOf(wsi)->Writeable(wsi, session->id);
         case LWS_CALLBACK_CLOSED:
-            ServerOf(wsi)->Closed(*id);
+            ServerOf(wsi)->Closed(session->id);
             break;
         default:
             break;
@@ -159,7 +176,7 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     lws_set_log_level(LLL_ERR, nullptr);
     RelayServer server(options);
     const lws_protocols protocols[] = {
-        {"kormivex", Callback, sizeof(ConnectionId), net::kMaxMessageBytes, 0, nullptr, 0},
+        {"kormivex", Callback, sizeof(Session), net::kMaxMessageBytes, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},  // the end of the list
     };
     lws_context_creation_info info{};
