@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 
 #include "host/random_bytes.h"
 #include "net/messages.h"
@@ -127,8 +127,8 @@ class RelayServer {
     const RelayOptions& options_;
     RelayRooms rooms_;
     ConnectionId lastId_ = 0;
-    std::map<ConnectionId, lws*> wsis_;
-    std::map<ConnectionId, Incoming> incoming_;
+    std::unordered_map<ConnectionId, lws*> wsis_;
+    std::unordered_map<ConnectionId, Incoming> incoming_;
 };
 
 RelayServer* ServerOf(lws* wsi) {
@@ -157,15 +157,20 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     return 0;
 }
 
-// Sweeps the rooms once a second; also wakes the service loop, so a stop is seen soon.
+// Sweeps the rooms once a second, and ends the event loop once a stop is asked for.
 struct SweepTimer {
     lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds the rest
     lws_context* context = nullptr;
     RelayServer* server = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 void SweepNow(lws_sorted_usec_list_t* sul) {
     auto* timer = reinterpret_cast<SweepTimer*>(sul);
+    if (timer->stop->load()) {
+        lws_context_destroy(timer->context);  // within the loop: the loop ends
+        return;
+    }
     timer->server->Sweep();
     lws_sul_schedule(timer->context, 0, &timer->sul, SweepNow, LWS_US_PER_SEC);
 }
@@ -186,6 +191,8 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     info.user = &server;
     info.gid = -1;
     info.uid = -1;
+    // libev's loop (epoll), whose cost does not grow with the connections as poll()'s does.
+    info.options = LWS_SERVER_OPTION_LIBEV;
     const bool tls = options.certPath.has_value();
     if (tls) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
@@ -204,11 +211,10 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
                  options.address.c_str(), lws_get_vhost_listen_port(vhost));
     std::fflush(stderr);
 
-    SweepTimer timer{{}, context, &server};
+    SweepTimer timer{{}, context, &server, &stop};
     lws_sul_schedule(context, 0, &timer.sul, SweepNow, LWS_US_PER_SEC);
-    while (!stop.load() && lws_service(context, 0) >= 0) {
-    }
-    lws_sul_cancel(&timer.sul);
+    // The event loop runs until the sweep ends it.
+    lws_service(context, 0);
     lws_context_destroy(context);
     return 0;
 }
