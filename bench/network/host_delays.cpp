@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 
 constexpr int kPeers = 3;  // pads, and followers
 constexpr auto kFullSpeedPushEvery = 40ms;
+// At full speed a host publishes at most this many messages ahead of its slowest follower, so
+// the delays are the path's and not a queue that grows without end.
+constexpr uint64_t kFullSpeedAhead = 256;
 // Once the stream stops, what is on its way still arrives within this.
 constexpr auto kQuiet = 500ms;
 constexpr BiosKey kHostsOwnKey{'w', 17};
@@ -37,6 +40,7 @@ struct Room {
     std::map<uint8_t, int> padOfPlayer;
     Times published;
     std::array<Times, kPeers> pushed, keyArrived, followerGot;
+    std::array<std::atomic<uint64_t>, kPeers> followerCount{};
     std::mutex keysMutex;
     std::deque<BiosKey> keysPushed;  // from the keyboard, for the stream's looks
     std::atomic<bool> streamDone{false};
@@ -90,6 +94,12 @@ std::optional<int> PadOf(const Room& room, BiosKey key) {
     return std::nullopt;
 }
 
+uint64_t SlowestFollower(const Room& room) {
+    uint64_t slowest = UINT64_MAX;
+    for (const auto& count : room.followerCount) slowest = std::min(slowest, count.load());
+    return slowest;
+}
+
 void RunHost(Room& room, StreamPace pace, Clock::time_point end, uint64_t messages) {
     std::mt19937 random(std::random_device{}());
     GameStream stream([&](const net::Message& message) {
@@ -116,6 +126,8 @@ void RunHost(Room& room, StreamPace pace, Clock::time_point end, uint64_t messag
         }
     } else {
         for (uint64_t i = 1; i < messages; ++i) {
+            while (i >= SlowestFollower(room) + kFullSpeedAhead)
+                room.host->Serve(room.keyboard, 0ms);
             room.published.push_back(Clock::now());
             room.host->Publish(i % 2 ? net::Message{net::NoKey{30}}
                                      : net::Message{net::Key{'w', 17}});
@@ -162,8 +174,10 @@ void RunFollower(Room& room, int i) {
     for (;;) {
         const auto bytes = room.followers[i]->Receive(room.streamDone ? kQuiet : 50ms);
         const auto now = Clock::now();
-        if (bytes && !bytes->empty() && IsStream((*bytes)[0]))
+        if (bytes && !bytes->empty() && IsStream((*bytes)[0])) {
             room.followerGot[i].push_back(now);
+            ++room.followerCount[i];
+        }
         if (!bytes && room.streamDone) return;
         if (now >= nextPing) {
             room.followers[i]->Send(net::Encode(net::Ping{1}));
@@ -202,6 +216,9 @@ HostDelays MeasureHostDelays(const net::RelayEndpoint& relay, int rooms, StreamP
     for (auto& thread : threads) thread.join();
     for (auto& room : all) {
         delays.streamMessages += room->published.size();
+        const std::chrono::duration<double> publishing =
+            room->published.back() - room->published.front();
+        delays.streamPerSecond += static_cast<double>(room->published.size()) / publishing.count();
         for (int i = 0; i < kPeers; ++i) {
             AddDelays(room->published, room->followerGot[i], delays.streamUs);
             AddDelays(room->pushed[i], room->keyArrived[i], delays.padUs);

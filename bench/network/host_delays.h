@@ -16,11 +16,12 @@ struct HostDelays {
     DelaysUs streamUs;
     DelaysUs padUs;
     uint64_t streamMessages = 0;  // published, of every room
+    double streamPerSecond = 0;   // published a second, of every room together
     std::string failure;          // why a room could not play, if one could not
 };
 
 // At the game's rate the rooms play for `length`; at full speed each host publishes
-// `messages` stream messages back to back while each pad pushes 25 times a second (below the
-// host's limit of RemotePads::kMessagesPerSecond).
+// `messages` stream messages back to back (at most 256 ahead of its slowest follower) while each
+// pad pushes 25 times a second (below the host's limit of RemotePads::kMessagesPerSecond).
 HostDelays MeasureHostDelays(const net::RelayEndpoint& relay, int rooms, StreamPace pace,
                              std::chrono::milliseconds length, uint64_t messages);

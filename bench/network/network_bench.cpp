@@ -2,13 +2,12 @@
 //   network_bench delays [--rooms N] [--seconds S] [--messages N]
 //   network_bench room [--seconds S]
 //   network_bench ceiling [--rooms N] [--processes N] [--seconds S]
-//   network_bench load [--rooms N] [--processes N] [--seconds S]
+//   network_bench load [--rooms N] [--processes N] [--seconds S]  (1,000, 2,000, 2,500 rooms)
 // Each starts a kxrelay of its own on 127.0.0.1, or uses the one at --relay ws://ADDRESS:PORT
 // (such as one across a delayed link); with --relay, --relay-pid PID names its process, for
 // the figures read from /proc (processor and memory), which are left out without it.
 
 #include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -78,7 +77,8 @@ Options Parse(int argc, char** argv) {
 }
 
 std::chrono::milliseconds Length(const Options& options, double seconds) {
-    return std::chrono::milliseconds(static_cast<int64_t>(options.seconds.value_or(seconds) * 1000));
+    return std::chrono::milliseconds(
+        static_cast<int64_t>(options.seconds.value_or(seconds) * 1000));
 }
 
 // The relay the figures go through: the one given, or one started here with `relayOptions`.
@@ -170,16 +170,20 @@ int Delays(const Options& options) {
             return 1;
         }
     const std::string rates = std::to_string(rooms) + " rooms at once";
-    std::printf("| host's Publish to a follower's Receive | the game's, %s | %s |\n",
-                rates.c_str(), Figures(game.streamUs).c_str());
-    std::printf("| a pad's Send (Steer) to the host's keyboard, through Serve | pushes every "
-                "250-750 ms, %s | %s |\n",
-                rates.c_str(), Figures(game.padUs).c_str());
-    std::printf("| host's Publish to a follower's Receive | full speed, %s | %s |\n",
-                rates.c_str(), Figures(full.streamUs).c_str());
-    std::printf("| a pad's Send (Steer) to the host's keyboard, through Serve | 25 pushes/s a pad "
-                "(the host allows 30) during the full-speed stream, %s | %s |\n",
-                rates.c_str(), Figures(full.padUs).c_str());
+    std::printf("| host's Publish to a follower's Receive | the game's, %s | %s |\n", rates.c_str(),
+                Figures(game.streamUs).c_str());
+    std::printf(
+        "| a pad's Send (Steer) to the host's keyboard, through Serve | pushes every "
+        "250-750 ms, %s | %s |\n",
+        rates.c_str(), Figures(game.padUs).c_str());
+    std::printf(
+        "| host's Publish to a follower's Receive | full speed (%.0f published a second), "
+        "%s | %s |\n",
+        full.streamPerSecond, rates.c_str(), Figures(full.streamUs).c_str());
+    std::printf(
+        "| a pad's Send (Steer) to the host's keyboard, through Serve | 25 pushes/s a pad "
+        "(the host allows 30) during the full-speed stream, %s | %s |\n",
+        rates.c_str(), Figures(full.padUs).c_str());
     return 0;
 }
 
@@ -187,8 +191,8 @@ int Delays(const Options& options) {
 void TrafficRow(const char* who, const Traffic& sent, const Traffic& got, int clients,
                 double seconds) {
     const double per = clients * seconds;
-    std::printf("| %s | %.1f | %.0f | %.1f | %.0f |\n", who, sent.messages / per,
-                sent.bytes / per, got.messages / per, got.bytes / per);
+    std::printf("| %s | %.2f | %.1f | %.2f | %.1f |\n", who, sent.messages / per, sent.bytes / per,
+                got.messages / per, got.bytes / per);
 }
 
 int RoomTraffic(const Options& options) {
@@ -199,8 +203,9 @@ int RoomTraffic(const Options& options) {
     plan.length = Length(options, 30);
     const SwarmResult result = RunSwarm(plan);
     const double seconds = std::chrono::duration<double>(plan.length).count();
-    std::printf("| each client, a second | messages sent | bytes sent | messages got | bytes got "
-                "|\n|---|---|---|---|---|\n");
+    std::printf(
+        "| each client, a second | messages sent | bytes sent | messages got | bytes got "
+        "|\n|---|---|---|---|---|\n");
     TrafficRow("host", result.hostSent, result.hostGot, 1, seconds);
     TrafficRow("follower", result.followersSent, result.followersGot, plan.followers, seconds);
     TrafficRow("pad", result.padsSent, result.padsGot, plan.pads, seconds);
@@ -208,11 +213,11 @@ int RoomTraffic(const Options& options) {
     for (const Traffic* t : {&result.hostSent, &result.followersSent, &result.padsSent}) in.Add(*t);
     for (const Traffic* t : {&result.hostGot, &result.followersGot, &result.padsGot}) out.Add(*t);
     // A client's frame has 6 bytes of header and mask for messages this small, the relay's 2.
-    std::printf("| the relay, for the room: in / out | %.1f / %.1f | %.0f / %.0f (WebSocket "
-                "frames: %.0f / %.0f) | | |\n",
-                in.messages / seconds, out.messages / seconds, in.bytes / seconds,
-                out.bytes / seconds, (in.bytes + 6.0 * in.messages) / seconds,
-                (out.bytes + 2.0 * out.messages) / seconds);
+    std::printf(
+        "| the relay, for the room: in / out | %.1f / %.1f | %.0f / %.0f (WebSocket "
+        "frames: %.0f / %.0f) | | |\n",
+        in.messages / seconds, out.messages / seconds, in.bytes / seconds, out.bytes / seconds,
+        (in.bytes + 6.0 * in.messages) / seconds, (out.bytes + 2.0 * out.messages) / seconds);
     if (result.missing || result.closedEarly || !result.refusals.empty())
         std::fprintf(stderr, "network_bench: %s\n", Refusals(result).c_str());
     return 0;
@@ -226,9 +231,10 @@ SwarmResult Watched(const Relay& relay, const SwarmPlan& plan, int processes, Re
 
 int Ceiling(const Options& options) {
     Relay relay(options, {"--max-rooms", "100000"});
-    std::printf("| rooms (host, 3 followers) at full speed | clients' processes | stream "
-                "messages in/s | forwarded to followers/s | relay processor | forwarded per "
-                "processor-second | refused |\n|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| rooms (host, 3 followers) at full speed | clients' processes | stream "
+        "messages in/s | forwarded to followers/s | relay processor | forwarded per "
+        "processor-second | refused |\n|---|---|---|---|---|---|---|\n");
     const int manyRooms = options.rooms.value_or(64);
     const int processes = options.processes.value_or(4);
     for (const auto& [rooms, workers] : {std::pair{1, 1}, std::pair{manyRooms, processes}}) {
@@ -245,7 +251,8 @@ int Ceiling(const Options& options) {
         const double forwarded = static_cast<double>(result.followersGot.messages) / seconds;
         std::string perSecond = "";
         if (watch.processorPercent && *watch.processorPercent > 0)
-            perSecond = std::to_string(static_cast<int64_t>(forwarded * 100 / *watch.processorPercent));
+            perSecond =
+                std::to_string(static_cast<int64_t>(forwarded * 100 / *watch.processorPercent));
         std::printf("| %d | %d | %.0f | %.0f | %s | %s | %s |\n", rooms, workers,
                     static_cast<double>(result.hostSent.messages) / seconds, forwarded,
                     watch.Processor().c_str(), perSecond.c_str(), Refusals(result).c_str());
@@ -254,8 +261,8 @@ int Ceiling(const Options& options) {
     return 0;
 }
 
-int Load(const Options& options) {
-    const int rooms = options.rooms.value_or(2500);
+// Rooms at the game's rate, each of 4 connections: 2,500 of them make 10,000.
+void LoadRow(const Options& options, int rooms) {
     Relay relay(options, {"--max-rooms", std::to_string(rooms + 100)});
     const auto idle = relay.Usage();
     SwarmPlan plan;
@@ -263,21 +270,31 @@ int Load(const Options& options) {
     plan.rooms = rooms;
     plan.followers = 1;
     plan.pads = 2;
-    plan.start = Clock::now() + 20s;
+    plan.start = Clock::now() + 10s;
     plan.length = Length(options, 30);
     RelayWatch watch;
-    const SwarmResult result = Watched(relay, plan, options.processes.value_or(4), watch);
-    std::printf("| rooms (host, follower, 2 pads), the game's rate | connections in rooms | "
-                "relay resident memory | relay processor | host to follower: messages, median, "
-                "90%%, 99%% | pad to host: pushes, median, 90%%, 99%% | refused, closed, "
-                "missing |\n|---|---|---|---|---|---|---|\n");
+    const SwarmResult result = Watched(relay, plan, options.processes.value_or(8), watch);
     std::string memory = "not watched";
     if (watch.residentKiB && idle)
         memory = std::to_string(*watch.residentKiB / 1024) + " MiB (" +
                  std::to_string(idle->residentKiB / 1024) + " MiB idle)";
-    std::printf("| %d | %d | %s | %s | %s | %s | %s |\n", rooms, result.connections,
-                memory.c_str(), watch.Processor().c_str(), Figures(result.streamDelaysUs, ", ").c_str(),
+    std::printf("| %d | %d | %s | %s | %s | %s | %s |\n", rooms, result.connections, memory.c_str(),
+                watch.Processor().c_str(), Figures(result.streamDelaysUs, ", ").c_str(),
                 Figures(result.padDelaysUs, ", ").c_str(), Refusals(result).c_str());
+    std::fflush(stdout);
+}
+
+int Load(const Options& options) {
+    std::printf(
+        "| rooms (host, follower, 2 pads), the game's rate | connections in rooms | "
+        "relay resident memory | relay processor | host to follower: messages, median, "
+        "90%%, 99%% | pad to host: pushes, median, 90%%, 99%% | refused, closed, "
+        "missing |\n|---|---|---|---|---|---|---|\n");
+    if (options.rooms) {
+        LoadRow(options, *options.rooms);
+    } else {
+        for (int rooms : {1000, 2000, 2500}) LoadRow(options, rooms);
+    }
     return 0;
 }
 

@@ -40,7 +40,7 @@ struct Connection {
     bool closed = false;
     std::deque<std::vector<uint8_t>> outbox;
     std::vector<uint8_t> incoming;
-    uint64_t streamGot = 0;                        // a follower's
+    uint64_t streamGot = 0;                       // a follower's
     std::deque<Clock::time_point> pushesWritten;  // a pad's, not yet at the host
     Clock::time_point nextPush{};
     Clock::time_point nextPing{};
@@ -240,7 +240,8 @@ class Swarm {
             // Each follower gets the stream whole and in order, from its start.
             const uint64_t index = c.streamGot++;
             if (index < room.streamWritten.size())
-                result_.streamDelaysUs.push_back(MicrosecondsBetween(room.streamWritten[index], now));
+                result_.streamDelaysUs.push_back(
+                    MicrosecondsBetween(room.streamWritten[index], now));
             if (plan_.pace == StreamPace::FullSpeed) FillAtFullSpeed(room);
             return;
         }
@@ -283,8 +284,9 @@ class Swarm {
 
     void StartStream(Room& room, size_t index, Clock::time_point now) {
         room.started = true;
-        room.stream = std::make_unique<GameStream>(
-            [this, &room](const net::Message& message) { Send(room.Host(), net::Encode(message)); });
+        room.stream = std::make_unique<GameStream>([this, &room](const net::Message& message) {
+            Send(room.Host(), net::Encode(message));
+        });
         room.streamQueued = 1;  // Start
         // The rooms' frames spread over a frame's time, as independent games' would be.
         room.nextFrame = now + GameStream::kFrame * static_cast<int64_t>(index) /
@@ -338,9 +340,9 @@ class Swarm {
         begun_ = true;
         for (size_t i = 0; i < rooms_.size(); ++i) {
             Room& room = *rooms_[i];
-            const int in = static_cast<int>(std::count_if(
-                room.connections.begin(), room.connections.end(),
-                [](const auto& c) { return c->inRoom && !c->closed; }));
+            const int in = static_cast<int>(
+                std::count_if(room.connections.begin(), room.connections.end(),
+                              [](const auto& c) { return c->inRoom && !c->closed; }));
             result_.connections += in;
             result_.missing += static_cast<int>(room.connections.size()) - in;
             if (room.Ready()) StartStream(room, i, now);
@@ -436,7 +438,7 @@ std::optional<SwarmResult> ReadResult(int fd) {
     r.connections = counts.connections;
     r.missing = counts.missing;
     r.closedEarly = counts.closedEarly;
-    Traffic* traffic[6] = {&r.hostSent,      &r.hostGot,  &r.followersSent,
+    Traffic* traffic[6] = {&r.hostSent,     &r.hostGot,  &r.followersSent,
                            &r.followersGot, &r.padsSent, &r.padsGot};
     for (int i = 0; i < 6; ++i) *traffic[i] = counts.traffic[i];
     r.streamDelaysUs.resize(counts.streamDelays);

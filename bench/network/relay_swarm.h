@@ -44,8 +44,8 @@ struct Traffic {
 };
 
 struct SwarmResult {
-    int connections = 0;  // in their rooms when the streams started
-    int missing = 0;      // not in a room by then
+    int connections = 0;          // in their rooms when the streams started
+    int missing = 0;              // not in a room by then
     std::map<int, int> refusals;  // by reason
     int closedEarly = 0;          // connections the relay closed before the end
     DelaysUs streamDelaysUs;      // the host's write to a follower's whole message
