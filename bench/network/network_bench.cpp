@@ -159,7 +159,7 @@ std::string Refusals(const SwarmResult& result) {
 int Delays(const Options& options) {
     Relay relay(options, {});
     const int rooms = options.rooms.value_or(4);
-    std::printf("| delay | pace | messages | median | 90%% | 99%% |\n|---|---|---|---|---|---|\n");
+    std::printf("| delay | pace | samples | median | 90%% | 99%% |\n|---|---|---|---|---|---|\n");
     const HostDelays game =
         MeasureHostDelays(relay.Endpoint(), rooms, StreamPace::Game, Length(options, 30), 0);
     const HostDelays full = MeasureHostDelays(relay.Endpoint(), rooms, StreamPace::FullSpeed, 0ms,
