@@ -83,27 +83,7 @@ trap stop_spinners EXIT
   echo
   echo "## Network play through a kxrelay on 127.0.0.1"
   echo
-  echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg). Delays: each client on its own"
-  echo "thread, through the game's NetworkHost and RelayClient, three pads and three followers a room:"
-  echo
-  "$build/bench/network_bench" delays
-  echo
-  echo "What one room of a 4-player game sends (a host, 3 followers, 3 pads pushing every 250 to"
-  echo "750 ms, pings every 20 s), counted at the clients over 30 s; bytes are the messages' own:"
-  echo
-  "$build/bench/network_bench" room
-  echo
-  echo "The relay's ceiling: hosts publishing as fast as their followers take it (each at most 256"
-  echo "messages ahead), the relay's processor read from /proc:"
-  echo
-  "$build/bench/network_bench" ceiling
-  echo
-  echo "Rooms at the game's rate up to 10,000 connections (2,500 rooms), the clients in 8"
-  echo "processes; the delays from a write on one end to the whole message on the other:"
-  echo
-  # A relay and the clients' processes each hold thousands of sockets.
-  (ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-   "$build/bench/network_bench" load)
+  bench/network/network_benchmarks.sh "$build"
   echo
   if [ -n "$site" ]; then
     echo "## The web page in headless Chromium: pace over several starts, keys, frames"
