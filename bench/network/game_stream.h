@@ -2,12 +2,13 @@
 // A host's stream at the game's own rate, made by the host's own StreamPublisher: frames of
 // 25 ms with three looks at the keyboard each, so a run of empty looks goes every 10 frames,
 // and a key taken at the next look after its push. Players push at a human rate: one push
-// every 250 to 750 ms.
+// every 250 to 750 ms. And what the benchmarks' hosts and followers share besides.
 
 #include <chrono>
 #include <deque>
 #include <random>
 
+#include "net/message_codec.h"
 #include "pc/stream_publisher.h"
 
 class GameStream {
@@ -41,3 +42,17 @@ inline std::chrono::milliseconds NextPushIn(std::mt19937& random) {
 
 // Clients ping every 20 s (NETWORK.md), so the relay does not close them as idle.
 inline constexpr std::chrono::seconds kPingEvery{20};
+
+// The key words the host's own player and a remote pad's push give the stream.
+inline constexpr BiosKey kHostsOwnKey{'w', 17};
+inline constexpr BiosKey kPadsKey{'i', 23};
+
+// The i-th message of a stream at full speed: NoKey and Key by turns.
+inline net::Message FullSpeedMessage(uint64_t i) {
+    return i % 2 ? net::Message{net::NoKey{30}} : net::Message{net::Key{'w', 17}};
+}
+
+inline bool IsStreamMessage(uint8_t type) {
+    const auto kind = net::ClassOf(type);
+    return kind && *kind == net::MessageClass::Stream;
+}

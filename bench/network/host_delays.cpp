@@ -29,7 +29,6 @@ constexpr auto kFullSpeedPushEvery = 40ms;
 constexpr uint64_t kFullSpeedAhead = 256;
 // Once the stream stops, what is on its way still arrives within this.
 constexpr auto kQuiet = 500ms;
-constexpr BiosKey kHostsOwnKey{'w', 17};
 
 using Times = std::vector<Clock::time_point>;
 
@@ -46,11 +45,6 @@ struct Room {
     std::atomic<bool> streamDone{false};
     std::atomic<bool> hostDone{false};
 };
-
-bool IsStream(uint8_t type) {
-    const auto kind = net::ClassOf(type);
-    return kind && *kind == net::MessageClass::Stream;
-}
 
 // A peer in the room: the relay's Joined, and for a pad the host's Seat (the host serving the
 // relay meanwhile).
@@ -129,8 +123,7 @@ void RunHost(Room& room, StreamPace pace, Clock::time_point end, uint64_t messag
             while (i >= SlowestFollower(room) + kFullSpeedAhead)
                 room.host->Serve(room.keyboard, 0ms);
             room.published.push_back(Clock::now());
-            room.host->Publish(i % 2 ? net::Message{net::NoKey{30}}
-                                     : net::Message{net::Key{'w', 17}});
+            room.host->Publish(FullSpeedMessage(i));
             room.host->Serve(room.keyboard, 0ms);
         }
     }
@@ -174,7 +167,7 @@ void RunFollower(Room& room, int i) {
     for (;;) {
         const auto bytes = room.followers[i]->Receive(room.streamDone ? kQuiet : 50ms);
         const auto now = Clock::now();
-        if (bytes && !bytes->empty() && IsStream((*bytes)[0])) {
+        if (bytes && !bytes->empty() && IsStreamMessage((*bytes)[0])) {
             room.followerGot[i].push_back(now);
             ++room.followerCount[i];
         }

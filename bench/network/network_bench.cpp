@@ -7,6 +7,7 @@
 // (such as one across a delayed link); with --relay, --relay-pid PID names its process, for
 // the figures read from /proc (processor and memory), which are left out without it.
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ struct Options {
     std::optional<uint64_t> messages;
 };
 
-[[noreturn]] void Usage(const std::string& why) {
+[[noreturn]] void ExitWithUsage(const std::string& why) {
     std::fprintf(stderr,
                  "network_bench: %s\nusage: network_bench delays|room|ceiling|load [--relay "
                  "ws://ADDRESS:PORT [--relay-pid PID]]\n       [--rooms N] [--processes N] "
@@ -47,17 +48,17 @@ struct Options {
 }
 
 Options Parse(int argc, char** argv) {
-    if (argc < 2) Usage("which figures?");
+    if (argc < 2) ExitWithUsage("which figures?");
     Options options;
     options.command = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc) Usage(option + " needs a value");
+        if (i + 1 >= argc) ExitWithUsage(option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--relay") {
             std::string code;
             const auto address = ParseRelayUrl(value, false, code);
-            if (!address) Usage("not a relay's URL: " + value);
+            if (!address) ExitWithUsage("not a relay's URL: " + value);
             options.relay = net::EndpointOf(*address);
         } else if (option == "--relay-pid") {
             options.relayPid = std::stoi(value);
@@ -70,7 +71,7 @@ Options Parse(int argc, char** argv) {
         } else if (option == "--messages") {
             options.messages = std::stoull(value);
         } else {
-            Usage("unknown option " + option);
+            ExitWithUsage("unknown option " + option);
         }
     }
     return options;
@@ -95,7 +96,7 @@ class Relay {
         }
     }
     const net::RelayEndpoint& Endpoint() const { return endpoint_; }
-    std::optional<ProcessUsage> Usage() const {
+    std::optional<ProcessUsage> Used() const {
         if (!pid_) return std::nullopt;
         return UsageOf(*pid_);
     }
@@ -116,16 +117,16 @@ struct RelayWatch {
         const auto from = start + 1s;
         const auto to = start + length - 500ms;
         std::this_thread::sleep_until(from);
-        const auto before = relay.Usage();
+        const auto before = relay.Used();
         std::this_thread::sleep_until(to);
-        const auto after = relay.Usage();
+        const auto after = relay.Used();
         if (!before || !after) return;
         const double wall = std::chrono::duration<double>(to - from).count();
         processorPercent = 100 * (after->processorSeconds - before->processorSeconds) / wall;
         residentKiB = after->residentKiB;
     }
     std::string Processor() const {
-        return processorPercent ? std::to_string(static_cast<int>(*processorPercent + 0.5)) + " %"
+        return processorPercent ? std::to_string(std::lround(*processorPercent)) + " %"
                                 : "not watched";
     }
 };
@@ -169,7 +170,7 @@ int Delays(const Options& options) {
             std::fprintf(stderr, "network_bench: %s\n", run->failure.c_str());
             return 1;
         }
-    const std::string rates = std::to_string(rooms) + " rooms at once";
+    const std::string rates = rooms == 1 ? "one room" : std::to_string(rooms) + " rooms at once";
     std::printf("| host's Publish to a follower's Receive | the game's, %s | %s |\n", rates.c_str(),
                 Figures(game.streamUs).c_str());
     std::printf(
@@ -191,8 +192,8 @@ int Delays(const Options& options) {
 void TrafficRow(const char* who, const Traffic& sent, const Traffic& got, int clients,
                 double seconds) {
     const double per = clients * seconds;
-    std::printf("| %s | %.2f | %.1f | %.2f | %.1f |\n", who, sent.messages / per, sent.bytes / per,
-                got.messages / per, got.bytes / per);
+    std::printf("| %s | %.2f | %.1f | %.2f | %.1f |\n", who, sent.Messages() / per,
+                sent.Bytes() / per, got.Messages() / per, got.Bytes() / per);
 }
 
 int RoomTraffic(const Options& options) {
@@ -216,8 +217,9 @@ int RoomTraffic(const Options& options) {
     std::printf(
         "| the relay, for the room: in / out | %.1f / %.1f | %.0f / %.0f (WebSocket "
         "frames: %.0f / %.0f) | | |\n",
-        in.messages / seconds, out.messages / seconds, in.bytes / seconds, out.bytes / seconds,
-        (in.bytes + 6.0 * in.messages) / seconds, (out.bytes + 2.0 * out.messages) / seconds);
+        in.Messages() / seconds, out.Messages() / seconds, in.Bytes() / seconds,
+        out.Bytes() / seconds, (in.Bytes() + 6 * in.Messages()) / seconds,
+        (out.Bytes() + 2 * out.Messages()) / seconds);
     if (result.missing || result.closedEarly || !result.refusals.empty())
         std::fprintf(stderr, "network_bench: %s\n", Refusals(result).c_str());
     return 0;
@@ -248,14 +250,14 @@ int Ceiling(const Options& options) {
         RelayWatch watch;
         const SwarmResult result = Watched(relay, plan, workers, watch);
         const double seconds = std::chrono::duration<double>(plan.length).count();
-        const double forwarded = static_cast<double>(result.followersGot.messages) / seconds;
+        const double forwarded = result.followersGot.Messages() / seconds;
         std::string perSecond = "";
         if (watch.processorPercent && *watch.processorPercent > 0)
             perSecond =
                 std::to_string(static_cast<int64_t>(forwarded * 100 / *watch.processorPercent));
         std::printf("| %d | %d | %.0f | %.0f | %s | %s | %s |\n", rooms, workers,
-                    static_cast<double>(result.hostSent.messages) / seconds, forwarded,
-                    watch.Processor().c_str(), perSecond.c_str(), Refusals(result).c_str());
+                    result.hostSent.Messages() / seconds, forwarded, watch.Processor().c_str(),
+                    perSecond.c_str(), Refusals(result).c_str());
         std::fflush(stdout);
     }
     return 0;
@@ -264,7 +266,7 @@ int Ceiling(const Options& options) {
 // Rooms at the game's rate, each of 4 connections: 2,500 of them make 10,000.
 void LoadRow(const Options& options, int rooms) {
     Relay relay(options, {"--max-rooms", std::to_string(rooms + 100)});
-    const auto idle = relay.Usage();
+    const auto idle = relay.Used();
     SwarmPlan plan;
     plan.relay = relay.Endpoint();
     plan.rooms = rooms;
@@ -307,5 +309,5 @@ int main(int argc, char** argv) {
     if (options.command == "room") return RoomTraffic(options);
     if (options.command == "ceiling") return Ceiling(options);
     if (options.command == "load") return Load(options);
-    Usage("no such figures: " + options.command);
+    ExitWithUsage("no such figures: " + options.command);
 }

@@ -25,7 +25,6 @@ constexpr int kHandshakesAtOnce = 200;
 constexpr auto kTick = std::chrono::milliseconds(2);
 // After the streams stop, what is on its way still arrives.
 constexpr auto kDrain = std::chrono::seconds(1);
-constexpr BiosKey kHostsOwnKey{'w', 17};
 
 enum class Kind { Host, Follower, Pad };
 
@@ -65,11 +64,6 @@ struct Room {
                            [](const auto& c) { return c->inRoom && !c->closed; });
     }
 };
-
-bool IsStream(uint8_t type) {
-    const auto kind = net::ClassOf(type);
-    return kind && *kind == net::MessageClass::Stream;
-}
 
 class Swarm {
   public:
@@ -227,7 +221,7 @@ class Swarm {
 
     void Written(Connection& c, const std::vector<uint8_t>& bytes, Clock::time_point now) {
         if (Counting(now)) SentBy(c).Add(bytes.size());
-        if (c.kind == Kind::Host && IsStream(bytes[0])) c.room->streamWritten.push_back(now);
+        if (c.kind == Kind::Host && IsStreamMessage(bytes[0])) c.room->streamWritten.push_back(now);
         if (c.kind == Kind::Pad && bytes[0] == static_cast<uint8_t>(net::MessageType::Steer))
             c.pushesWritten.push_back(now);
     }
@@ -236,7 +230,7 @@ class Swarm {
         if (bytes.empty()) return;
         if (Counting(now)) GotBy(c).Add(bytes.size());
         Room& room = *c.room;
-        if (c.kind == Kind::Follower && IsStream(bytes[0])) {
+        if (c.kind == Kind::Follower && IsStreamMessage(bytes[0])) {
             // Each follower gets the stream whole and in order, from its start.
             const uint64_t index = c.streamGot++;
             if (index < room.streamWritten.size())
@@ -275,7 +269,7 @@ class Swarm {
             result_.padDelaysUs.push_back(
                 MicrosecondsBetween(pad->second->pushesWritten.front(), now));
             pad->second->pushesWritten.pop_front();
-            room.keys.push_back({'i', 23});
+            room.keys.push_back(kPadsKey);
         } else if (const auto* ping = std::get_if<net::Ping>(message)) {
             Send(room.Host(),
                  net::Encode(net::ToPeer{from.peer, net::Encode(net::Pong{ping->nonce})}));
@@ -308,9 +302,7 @@ class Swarm {
             if (c->kind == Kind::Follower && !c->closed) slowest = std::min(slowest, c->streamGot);
         if (slowest == UINT64_MAX) return;
         while (room.streamQueued < slowest + plan_.window) {
-            const net::Message next = room.streamQueued % 2 ? net::Message{net::NoKey{30}}
-                                                            : net::Message{net::Key{'w', 17}};
-            Send(room.Host(), net::Encode(next));
+            Send(room.Host(), net::Encode(FullSpeedMessage(room.streamQueued)));
             ++room.streamQueued;
         }
     }

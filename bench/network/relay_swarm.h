@@ -41,6 +41,8 @@ struct Traffic {
         messages += other.messages;
         bytes += other.bytes;
     }
+    double Messages() const { return static_cast<double>(messages); }
+    double Bytes() const { return static_cast<double>(bytes); }
 };
 
 struct SwarmResult {
