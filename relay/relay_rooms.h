@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "net/messages.h"
@@ -90,8 +92,15 @@ class RelayRooms {
 
     RelayLimits limits_;
     RandomBytes random_;
-    std::map<ConnectionId, Connection> connections_;
-    std::map<net::RoomCode, Room> rooms_;
+    struct CodeHash {
+        size_t operator()(const net::RoomCode& code) const {
+            return std::hash<std::string_view>{}(net::CodeText(code));
+        }
+    };
+
+    // Looked up at each message, by thousands of connections: hashed.
+    std::unordered_map<ConnectionId, Connection> connections_;
+    std::unordered_map<net::RoomCode, Room, CodeHash> rooms_;
     std::vector<ConnectionId> woken_;
 };
 

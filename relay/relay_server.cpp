@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 
 #include "host/random_bytes.h"
 #include "net/messages.h"
 
 namespace relay {
 namespace {
+
+// What the relay keeps of a connection with the library's: its number, when it came and when
+// it last sent something.
+struct Session {
+    ConnectionId id = 0;
+    Clock::time_point since{};
+    Clock::time_point heard{};
+};
 
 // A message as it comes in frames and pieces of frames.
 struct Incoming {
@@ -35,16 +43,17 @@ class RelayServer {
                options_.allowedOrigins.end();
     }
 
-    void Established(lws* wsi, ConnectionId* slot) {
+    void Established(lws* wsi, Session* session) {
         const ConnectionId id = ++lastId_;
-        *slot = id;
+        session->id = id;
+        session->since = session->heard = Clock::now();
         wsis_[id] = wsi;
         rooms_.Connected(id);
-        const auto seconds = std::min(options_.idle, RelayOptions::kJoinSeconds);
-        lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, static_cast<int>(seconds.count()));
     }
 
-    void Receive(lws* wsi, ConnectionId id, const uint8_t* data, size_t length) {
+    void Receive(lws* wsi, Session* session, const uint8_t* data, size_t length) {
+        const ConnectionId id = session->id;
+        session->heard = Clock::now();
         Incoming& in = incoming_[id];
         if (!in.started) {
             in = Incoming{};
@@ -64,9 +73,6 @@ class RelayServer {
             else if (!in.oversize)
                 rooms_.Received(id, in.bytes);
             in = Incoming{};
-            if (rooms_.InRoom(id))
-                lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK,
-                                static_cast<int>(options_.idle.count()));
         }
         WakeAll();
     }
@@ -95,8 +101,19 @@ class RelayServer {
         WakeAll();
     }
 
+    // Closes the rooms whose host stayed away too long, and the connections idle too long:
+    // checked here rather than by a timeout of the library's each message renews, which costs
+    // a walk over every connection's timer.
     void Sweep() {
-        rooms_.Sweep(Clock::now());
+        const auto now = Clock::now();
+        rooms_.Sweep(now);
+        const auto toJoin = std::min(options_.idle, RelayOptions::kJoinSeconds);
+        for (const auto& [id, wsi] : wsis_) {
+            const auto* session = static_cast<const Session*>(lws_wsi_user(wsi));
+            const bool idle = rooms_.InRoom(id) ? now - session->heard >= options_.idle
+                                                : now - session->since >= toJoin;
+            if (idle) lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        }
         WakeAll();
     }
 
@@ -110,8 +127,8 @@ class RelayServer {
     const RelayOptions& options_;
     RelayRooms rooms_;
     ConnectionId lastId_ = 0;
-    std::map<ConnectionId, lws*> wsis_;
-    std::map<ConnectionId, Incoming> incoming_;
+    std::unordered_map<ConnectionId, lws*> wsis_;
+    std::unordered_map<ConnectionId, Incoming> incoming_;
 };
 
 RelayServer* ServerOf(lws* wsi) {
@@ -119,20 +136,20 @@ RelayServer* ServerOf(lws* wsi) {
 }
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length) {
-    auto* id = static_cast<ConnectionId*>(user);
+    auto* session = static_cast<Session*>(user);
     switch (reason) {
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return ServerOf(wsi)->OriginAllowed(wsi) ? 0 : 1;
         case LWS_CALLBACK_ESTABLISHED:
-            ServerOf(wsi)->Established(wsi, id);
+            ServerOf(wsi)->Established(wsi, session);
             break;
         case LWS_CALLBACK_RECEIVE:
-            ServerOf(wsi)->Receive(wsi, *id, static_cast<const uint8_t*>(in), length);
+            ServerOf(wsi)->Receive(wsi, session, static_cast<const uint8_t*>(in), length);
             break;
         case LWS_CALLBACK_SERVER_WRITEABLE:
-            return ServerOf(wsi)->Writeable(wsi, *id);
+            return ServerOf(wsi)->Writeable(wsi, session->id);
         case LWS_CALLBACK_CLOSED:
-            ServerOf(wsi)->Closed(*id);
+            ServerOf(wsi)->Closed(session->id);
             break;
         default:
             break;
@@ -140,15 +157,20 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t
     return 0;
 }
 
-// Sweeps the rooms once a second; also wakes the service loop, so a stop is seen soon.
+// Sweeps the rooms once a second, and ends the event loop once a stop is asked for.
 struct SweepTimer {
     lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds the rest
     lws_context* context = nullptr;
     RelayServer* server = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 void SweepNow(lws_sorted_usec_list_t* sul) {
     auto* timer = reinterpret_cast<SweepTimer*>(sul);
+    if (timer->stop->load()) {
+        lws_context_destroy(timer->context);  // within the loop: the loop ends
+        return;
+    }
     timer->server->Sweep();
     lws_sul_schedule(timer->context, 0, &timer->sul, SweepNow, LWS_US_PER_SEC);
 }
@@ -159,7 +181,7 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     lws_set_log_level(LLL_ERR, nullptr);
     RelayServer server(options);
     const lws_protocols protocols[] = {
-        {"kormivex", Callback, sizeof(ConnectionId), net::kMaxMessageBytes, 0, nullptr, 0},
+        {"kormivex", Callback, sizeof(Session), net::kMaxMessageBytes, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},  // the end of the list
     };
     lws_context_creation_info info{};
@@ -169,6 +191,8 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     info.user = &server;
     info.gid = -1;
     info.uid = -1;
+    // libev's loop (epoll), whose cost does not grow with the connections as poll()'s does.
+    info.options = LWS_SERVER_OPTION_LIBEV;
     const bool tls = options.certPath.has_value();
     if (tls) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
@@ -187,11 +211,10 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
                  options.address.c_str(), lws_get_vhost_listen_port(vhost));
     std::fflush(stderr);
 
-    SweepTimer timer{{}, context, &server};
+    SweepTimer timer{{}, context, &server, &stop};
     lws_sul_schedule(context, 0, &timer.sul, SweepNow, LWS_US_PER_SEC);
-    while (!stop.load() && lws_service(context, 0) >= 0) {
-    }
-    lws_sul_cancel(&timer.sul);
+    // The event loop runs until the sweep ends it.
+    lws_service(context, 0);
     lws_context_destroy(context);
     return 0;
 }

@@ -23,7 +23,7 @@ struct RelayOptions {
     std::vector<std::string> allowedOrigins;
     RelayLimits limits;
     // A connection in a room that sends nothing for that long is closed; one not yet in a room
-    // has kJoinSeconds at most.
+    // has kJoinSeconds at most. Checked once a second.
     std::chrono::seconds idle{60};
     static constexpr std::chrono::seconds kJoinSeconds{10};
 };

@@ -81,6 +81,10 @@ trap stop_spinners EXIT
   xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/window_bench" 3 200 2>&1
   echo '```'
   echo
+  echo "## Network play through a kxrelay on 127.0.0.1"
+  echo
+  bench/network/network_benchmarks.sh "$build"
+  echo
   if [ -n "$site" ]; then
     echo "## The web page in headless Chromium: pace over several starts, keys, frames"
     echo

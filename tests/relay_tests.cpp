@@ -3,6 +3,7 @@
 // whatever it should.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -323,6 +324,31 @@ TEST(Relay, ClosesARoomWhoseHostStaysAway) {
     auto late = ConnectTo(relay.Endpoint());
     ASSERT_TRUE(late && late->Send(JoinTo(room.opened.code)));
     ExpectRefusedAndClosed(*late, RefusalReason::NoSuchRoom);
+}
+
+// Each connection is an open file: a relay started with a low soft limit raises it, so it holds
+// more connections than the limit it was given.
+TEST(Relay, HoldsMoreConnectionsThanTheOpenFilesLimitItStartsWith) {
+    constexpr rlim_t kStartLimit = 64;
+    constexpr int kHosts = 100;
+    rlimit ours{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &ours), 0);
+    ASSERT_GE(ours.rlim_max, static_cast<rlim_t>(4 * kHosts)) << "the hard limit is too low";
+    rlimit low = ours;
+    low.rlim_cur = kStartLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::unique_ptr<RelayProcess> relay;
+    try {
+        relay = std::make_unique<RelayProcess>();  // inherits the low limit
+    } catch (...) {
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &ours), 0);
+    ASSERT_TRUE(relay);
+    std::vector<Room> rooms;
+    for (int i = 0; i < kHosts; ++i) {
+        rooms.push_back(OpenRoom(*relay));
+        ASSERT_TRUE(ParseRoomCode(CodeText(rooms.back().opened.code))) << "room " << i;
+    }
 }
 
 TEST(Relay, ClosesIdleConnections) {

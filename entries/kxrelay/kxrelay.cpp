@@ -1,5 +1,8 @@
 // kxrelay: the relay of network play, serving until SIGINT or SIGTERM.
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -10,6 +13,16 @@ namespace {
 std::atomic<bool> stopRequested{false};
 
 void RequestStop(int) { stopRequested.store(true); }
+
+// A connection is an open file: the soft limit (often 1024) is raised as far as the hard one
+// lets, up to enough for tens of thousands of connections (the library keeps a table as large).
+void RaiseOpenFilesLimit() {
+    constexpr rlim_t kEnough = 65536;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kEnough) return;
+    limit.rlim_cur = std::min(limit.rlim_max, kEnough);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 }  // namespace
 
@@ -28,5 +41,6 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFilesLimit();
     return relay::RunRelay(std::get<relay::RelayOptions>(parsed), stopRequested);
 }

@@ -23,6 +23,7 @@ class RelayProcess {
     RelayProcess& operator=(const RelayProcess&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     net::RelayEndpoint Endpoint() const;
     // Stops it with SIGTERM and gives its exit status (-1 if a signal ended it).
     int Stop();
