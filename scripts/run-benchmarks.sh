@@ -85,6 +85,8 @@ trap stop_spinners EXIT
   echo
   bench/network/network_benchmarks.sh "$build"
   echo
+  bench/network/over_delayed_link.sh "$build"
+  echo
   if [ -n "$site" ]; then
     echo "## The web page in headless Chromium: pace over several starts, keys, frames"
     echo
