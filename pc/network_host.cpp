@@ -35,6 +35,8 @@ std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
 }
 
 void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
+    // A host that publishes nothing for a while (its program waits for a key) is kept in.
+    client_->KeepAlive();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

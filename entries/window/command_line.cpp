@@ -44,6 +44,23 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
                                (i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'"
                                                     : std::string()));
             ++i;
+        } else if (arg == "--join") {
+            if (line.joinAt) return Mistake("--join is given twice");
+            if (i + 1 < args.size()) line.joinAt = ParseRelayUrl(args[i + 1], true, line.roomCode);
+            if (!line.joinAt)
+                return Mistake("--join wants ws://HOST[:PORT]/CODE (or wss://)" +
+                               (i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'"
+                                                    : std::string()));
+            ++i;
+        } else if (arg == "--player") {
+            if (line.player != 0) return Mistake("--player is given twice");
+            const std::string_view seat = i + 1 < args.size() ? args[i + 1] : std::string_view();
+            if (seat != "2" && seat != "3" && seat != "4")
+                return Mistake(
+                    "--player wants 2, 3 or 4" +
+                    (i + 1 < args.size() ? ", not '" + std::string(seat) + "'" : std::string()));
+            line.player = static_cast<uint8_t>(seat[0] - '0');
+            ++i;
         } else if (arg.starts_with("-")) {
             return Mistake("unknown option " + std::string(arg));
         } else {
@@ -55,6 +72,16 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     // A replay's keys are the recording's alone: no remote player's could join them.
     if (line.hostAt && !line.replayPath.empty())
         return Mistake("--host and --replay cannot go together");
+    if (line.joinAt) {
+        // A follower plays the host's keys, on the host's settings, in a folder of its own.
+        if (line.hostAt) return Mistake("--host and --join cannot go together");
+        if (!line.replayPath.empty() || !line.recordPath.empty())
+            return Mistake("--join plays the host's keys: no --record or --replay with it");
+        if (line.folder != FolderChoice::Default)
+            return Mistake("--join runs in a folder of its own: no --user-folder or --here");
+    } else if (line.player != 0) {
+        return Mistake("--player asks for a seat in the game of --join");
+    }
     return line;
 }
 
@@ -70,20 +97,30 @@ bool RunsInUserFolder(FolderChoice choice, bool installed, bool settingsFileHere
     return installed && !settingsFileHere;
 }
 
-std::string Usage(std::string_view program) {
+std::string Usage(std::string_view program, bool plays) {
     const std::string name(program);
-    return "usage: " + name +
-           " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
-           std::string(8 + name.size(), ' ') +
-           "[--user-folder | --here] [--host ws://HOST[:PORT]]\n" +
-           "  --fullscreen       start in full screen (Alt+Enter switches)\n"
-           "  --integer-scaling  scale the picture by whole factors only\n"
-           "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
-           "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
-           "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
-           "                     missing, as the desktop menu starts it; not in this folder\n"
-           "  --here             run in this folder even without a kormivex.cfg (installed\n"
-           "                     programs otherwise use ~/.config/kormivex then)\n"
-           "  --host URL         host a network game at the relay URL (ws://HOST[:PORT] or\n"
-           "                     wss://): others join with the --join line told on stderr\n";
+    const std::string indent(8 + name.size(), ' ');
+    std::string usage = "usage: " + name +
+                        " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
+                        indent + "[--user-folder | --here]\n";
+    if (plays)
+        usage += indent + "[--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE [--player N]]\n";
+    usage +=
+        "  --fullscreen       start in full screen (Alt+Enter switches)\n"
+        "  --integer-scaling  scale the picture by whole factors only\n"
+        "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
+        "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
+        "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
+        "                     missing, as the desktop menu starts it; not in this folder\n"
+        "  --here             run in this folder even without a kormivex.cfg (installed\n"
+        "                     programs otherwise use ~/.config/kormivex then)\n";
+    if (plays)
+        usage +=
+            "  --host URL         host a network game at the relay URL (ws://HOST[:PORT] or\n"
+            "                     wss://): others join with the --join line told on stderr\n"
+            "  --join URL/CODE    follow the host's game in room CODE at the relay URL, on\n"
+            "                     the host's settings; the arrows, w d s a, Space and the pads\n"
+            "                     steer a player of the host's\n"
+            "  --player N         with --join: steer player N (2, 3 or 4) if it is free\n";
+    return usage;
 }
