@@ -35,7 +35,8 @@ TEST(FollowerPushes, APadsPushesAreTheArrowsSteeringThatWay) {
         for (int direction = 1; direction <= 4; ++direction) {
             const auto word = PadKeyWord(kFollowerPadKeys[player][direction], direction);
             ASSERT_TRUE(word);
-            EXPECT_EQ(FollowerPush(*word), net::Message(net::Steer{static_cast<uint8_t>(direction)}))
+            EXPECT_EQ(FollowerPush(*word),
+                      net::Message(net::Steer{static_cast<uint8_t>(direction)}))
                 << "player " << player << " direction " << direction;
         }
 }

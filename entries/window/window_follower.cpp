@@ -23,8 +23,7 @@ std::optional<net::Message> DecodeOrNone(const std::optional<std::vector<uint8_t
 
 }  // namespace
 
-std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program,
-                                                     const RelayAddress& relay,
+std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program, const RelayAddress& relay,
                                                      std::string_view code, uint8_t player,
                                                      std::string& why) {
     const std::optional<net::RoomCode> room = net::ParseRoomCode(code);

@@ -121,6 +121,24 @@ e2e_start_display() {
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 
+# e2e_start_relay KXRELAY NAME [ARGS...]: a kxrelay of the test's own on a free port of
+# 127.0.0.1, its log in $E2E_TMP/NAME.log; its URL in E2E_RELAY and its process in
+# E2E_RELAY_PID, which the test ends.
+e2e_start_relay() {
+    local kxrelay=$1 name=$2
+    shift 2
+    "$kxrelay" --listen 127.0.0.1:0 "$@" 2>"$E2E_TMP/$name.log" &
+    E2E_RELAY_PID=$!
+    E2E_RELAY=
+    for _ in $(seq 100); do
+        E2E_RELAY=$(sed -n 's|^kxrelay: listening on \(ws://127\.0\.0\.1:[0-9]*\)/$|\1|p' \
+            "$E2E_TMP/$name.log")
+        [ -n "$E2E_RELAY" ] && return
+        sleep 0.1
+    done
+    e2e_abort "kxrelay did not listen"
+}
+
 # e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs.
 e2e_start() {
     local folder=$1

@@ -30,15 +30,9 @@ mkdir "$folder"
 cp "$settings" "$folder/kormivex.cfg"
 
 # One room only: a second host is refused.
-"$kxrelay" --listen 127.0.0.1:0 --max-rooms 1 2>"$E2E_TMP/relay.log" &
-RELAY_PID=$!
-relay=
-for _ in $(seq 100); do
-    relay=$(sed -n 's|^kxrelay: listening on \(ws://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$E2E_TMP/relay.log")
-    [ -n "$relay" ] && break
-    sleep 0.1
-done
-[ -n "$relay" ] || e2e_abort "kxrelay did not listen"
+e2e_start_relay "$kxrelay" relay --max-rooms 1
+RELAY_PID=$E2E_RELAY_PID
+relay=$E2E_RELAY
 
 # refused WHAT EXPECTED-MESSAGE ARGS...: kormivex ends with status 2 and the message before it
 # opens a window: it is given no display, which a window would end on with status 1.
@@ -53,15 +47,10 @@ refused() {
 refused "a URL that is no relay's" "kormivex: --host wants ws://HOST[:PORT] (or wss://), not 'http://127.0.0.1'" \
     --host http://127.0.0.1
 # A port just freed by a relay of its own is one nothing listens on.
-"$kxrelay" --listen 127.0.0.1:0 2>"$E2E_TMP/gone.log" &
-gone_pid=$!
-for _ in $(seq 100); do
-    gone=$(sed -n 's|^kxrelay: listening on \(ws://127\.0\.0\.1:[0-9]*\)/$|\1|p' "$E2E_TMP/gone.log")
-    [ -n "$gone" ] && break
-    sleep 0.1
-done
-kill "$gone_pid"
-wait "$gone_pid" 2>/dev/null
+e2e_start_relay "$kxrelay" gone
+gone=$E2E_RELAY
+kill "$E2E_RELAY_PID"
+wait "$E2E_RELAY_PID" 2>/dev/null
 (cd "$folder" && exec env -u DISPLAY "$kormivex" --host "$gone") >/dev/null \
     2>"$E2E_TMP/gone-err.log"
 e2e_expect "a relay that is not there: status" 2 "$?"
