@@ -2,8 +2,10 @@
 # kormivex hosting a network game from its window at a kxrelay of the test's own on
 # 127.0.0.1: it tells the --join line on stderr and the room's code in its title, and a kxsim
 # following it plays the round the window plays (real key events, then Ctrl+Break) to the
-# same pictures and status. A URL that is no relay's, a relay that is not there and one that
-# refuses a room: a message and status 2, and no window.
+# same pictures and status. A window following it too, on the seat of player 2, steers that
+# player with its own arrow key: the host takes that player's key, and both followers stay the
+# host's to the end. A URL that is no relay's, a relay that is not there and one that refuses
+# a room: a message and status 2, and no window.
 #
 #   window_host.sh KORMIVEX KXSIM KXRELAY DEFAULT-SETTINGS
 
@@ -15,8 +17,9 @@ settings=$4
 
 RELAY_PID=
 FOLLOWER_PID=
+WINDOW_FOLLOWER_PID=
 stop_helpers() {
-    for pid in $FOLLOWER_PID $RELAY_PID; do
+    for pid in $FOLLOWER_PID $WINDOW_FOLLOWER_PID $RELAY_PID; do
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
@@ -58,7 +61,7 @@ e2e_expect "a relay that is not there: message" "kormivex: cannot open a room at
     "$(head -n 1 "$E2E_TMP/gone-err.log" | grep -o "^kormivex: cannot open a room at $gone:")"
 
 # --- The host: the line to join with, and the code in the title. ---
-e2e_start "$folder" "$kormivex" --integer-scaling --host "$relay"
+e2e_start "$folder" "$kormivex" --integer-scaling --host "$relay" --record "$E2E_TMP/host.keys"
 join=
 for _ in $(seq 100); do
     join=$(sed -n 's|^kormivex: hosting; others join with --join \(ws://[^ ]*\)$|\1|p' \
@@ -75,7 +78,25 @@ e2e_wait_window "kormivex - room $code"
 refused "a relay that refuses a room" \
     "kormivex: cannot open a room at $relay: the relay refused a room" --host "$relay"
 
-# --- A follower, joined before the round. ---
+# --- A window following it, asking for player 2's seat. ---
+window_follower=$E2E_TMP/window-follower
+mkdir "$window_follower"
+(cd "$window_follower" && exec "$kormivex" --join "$join" --player 2) \
+    >"$E2E_TMP/window-follower-out.log" 2>"$E2E_TMP/window-follower-err.log" &
+WINDOW_FOLLOWER_PID=$!
+seated=
+for _ in $(seq 100); do
+    seated=$(xdotool search --onlyvisible --name "^kormivex - following $code as player 2\$" \
+        2>/dev/null | head -n 1)
+    [ -n "$seated" ] && break
+    kill -0 "$WINDOW_FOLLOWER_PID" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$seated" ] || e2e_abort "no window titled kormivex - following $code as player 2"
+# The host's window on top, for its screenshots.
+xdotool windowraise "$E2E_WINDOW" windowfocus --sync "$E2E_WINDOW"
+
+# --- A kxsim following it, joined before the round (it takes a seat no one plays). ---
 follower=$E2E_TMP/follower
 mkdir "$follower"
 (cd "$follower" && exec "$kxsim" --snapshots "$E2E_TMP/snapshots" --join "$join" kormivex) \
@@ -90,6 +111,10 @@ for key in d w Right; do
     sleep 0.4
     e2e_keys "$key"
 done
+# Player 2 turns left at the window that follows: its own arrow key, sent to the host.
+xdotool windowfocus --sync "$seated"
+e2e_keys Left
+xdotool windowraise "$E2E_WINDOW" windowfocus --sync "$E2E_WINDOW"
 e2e_wait_results "$shot" || e2e_abort "no results screen"
 e2e_keys space
 e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no second round's border"
@@ -112,5 +137,20 @@ e2e_expect "the follower: no difference from the host's game" "" \
 e2e_expect "the follower: its own folder left alone" "" "$(ls -A "$follower")"
 e2e_expect "the follower: the round the host ended, and its last picture" "final.png round-001.png" \
     "$(ls "$E2E_TMP/snapshots" | tr '\n' ' ' | sed 's/ $//')"
+
+# The window that followed ends with the host's End too, having steered player 2.
+for _ in $(seq 100); do
+    kill -0 "$WINDOW_FOLLOWER_PID" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$WINDOW_FOLLOWER_PID"
+window_follower_status=$?
+WINDOW_FOLLOWER_PID=
+e2e_expect "the window follower: the host's status" 255 "$window_follower_status"
+e2e_expect "the window follower: no difference from the host's game" "" \
+    "$(grep 'not the host' "$E2E_TMP/window-follower-err.log")"
+e2e_expect "the window follower: its own folder left alone" "" "$(ls -A "$window_follower")"
+e2e_expect "the host took player 2's left key from the window that follows" 1 \
+    "$(grep -cw left "$E2E_TMP/host.keys")"
 
 e2e_finish
