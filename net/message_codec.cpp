@@ -340,6 +340,13 @@ std::optional<MessageClass> ClassOf(uint8_t type) {
     return std::nullopt;
 }
 
+std::optional<Message> DecodeReceived(const std::optional<std::vector<uint8_t>>& bytes) {
+    if (!bytes) return std::nullopt;
+    auto decoded = Decode(*bytes);
+    if (auto* message = std::get_if<Message>(&decoded)) return std::move(*message);
+    return std::nullopt;
+}
+
 std::string RefusalText(RefusalReason reason) {
     switch (reason) {
         case RefusalReason::NoSuchRoom:

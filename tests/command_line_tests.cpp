@@ -158,105 +158,53 @@ TEST(CommandLine, FollowsARoomOfARelayOnASeatItAsksFor) {
     struct Case {
         std::vector<std::string_view> args;
         std::optional<RelayAddress> joinAt;
-        std::string code;
         uint8_t player;
-        std::string mistake;
     };
     const RelayAddress local{"127.0.0.1", 7777, false};
     const Case cases[] = {
-        {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23"}, local, "abcdefghijklmn23", 0, ""},
+        {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23"}, local, 0},
         {{"--player", "3", "--fullscreen", "--join", "wss://relay.example.org/abcdefghijklmn23"},
          RelayAddress{"relay.example.org", 443, true},
-         "abcdefghijklmn23",
-         3,
-         ""},
-        {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23", "--player", "4"},
-         local,
-         "abcdefghijklmn23",
-         4,
-         ""},
-        {{"--join"}, std::nullopt, "", 0, "--join wants ws://HOST[:PORT]/CODE (or wss://)"},
-        {{"--join", "ws://127.0.0.1:7777"},
-         std::nullopt,
-         "",
-         0,
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://127.0.0.1:7777'"},
-        {{"--join", "ws://127.0.0.1:7777/ABCDEFGHIJKLMN23"},
-         std::nullopt,
-         "",
-         0,
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not "
-         "'ws://127.0.0.1:7777/ABCDEFGHIJKLMN23'"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--join", "ws://a:1/abcdefghijklmn23"},
-         std::nullopt,
-         "",
-         0,
-         "--join is given twice"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--host", "ws://a:1"},
-         std::nullopt,
-         "",
-         0,
-         "--host and --join cannot go together"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--record", "a.keys"},
-         std::nullopt,
-         "",
-         0,
-         "--join plays the host's keys: no --record or --replay with it"},
-        {{"--replay", "a.keys", "--join", "ws://a:1/abcdefghijklmn23"},
-         std::nullopt,
-         "",
-         0,
-         "--join plays the host's keys: no --record or --replay with it"},
-        {{"--here", "--join", "ws://a:1/abcdefghijklmn23"},
-         std::nullopt,
-         "",
-         0,
-         "--join runs in a folder of its own: no --user-folder or --here"},
-        {{"--player", "2"}, std::nullopt, "", 0, "--player asks for a seat in the game of --join"},
-        {{"--host", "ws://a:1", "--player", "2"},
-         std::nullopt,
-         "",
-         0,
-         "--player asks for a seat in the game of --join"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--player", "1"},
-         std::nullopt,
-         "",
-         0,
-         "--player wants 2, 3 or 4, not '1'"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--player", "5"},
-         std::nullopt,
-         "",
-         0,
-         "--player wants 2, 3 or 4, not '5'"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--player", "22"},
-         std::nullopt,
-         "",
-         0,
-         "--player wants 2, 3 or 4, not '22'"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--player"},
-         std::nullopt,
-         "",
-         0,
-         "--player wants 2, 3 or 4"},
-        {{"--join", "ws://a:1/abcdefghijklmn23", "--player", "2", "--player", "3"},
-         std::nullopt,
-         "",
-         0,
-         "--player is given twice"},
+         3},
+        {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23", "--player", "4"}, local, 4},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (std::string_view arg : c.args) shown += " '" + std::string(arg) + "'";
-        SCOPED_TRACE(shown);
         const CommandLine line = ParseCommandLine(c.args);
-        EXPECT_EQ(line.mistake, c.mistake);
-        EXPECT_EQ(line.action, c.mistake.empty() ? Action::Run : Action::Mistake);
-        if (c.mistake.empty()) {
-            EXPECT_EQ(line.joinAt, c.joinAt);
-            EXPECT_EQ(line.roomCode, c.code);
-            EXPECT_EQ(line.player, c.player);
-            EXPECT_FALSE(line.hostAt);
-        }
+        EXPECT_EQ(line.action, Action::Run) << line.mistake;
+        EXPECT_EQ(line.joinAt, c.joinAt);
+        EXPECT_EQ(line.roomCode, "abcdefghijklmn23");
+        EXPECT_EQ(line.player, c.player);
+        EXPECT_FALSE(line.hostAt);
+    }
+
+    const std::string_view room = "ws://a:1/abcdefghijklmn23";
+    const std::pair<std::vector<std::string_view>, std::string> wrong[] = {
+        {{"--join"}, "--join wants ws://HOST[:PORT]/CODE (or wss://)"},
+        {{"--join", "ws://127.0.0.1:7777"},
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://127.0.0.1:7777'"},
+        {{"--join", "ws://127.0.0.1:7777/ABCDEFGHIJKLMN23"},
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not "
+         "'ws://127.0.0.1:7777/ABCDEFGHIJKLMN23'"},
+        {{"--join", room, "--join", room}, "--join is given twice"},
+        {{"--join", room, "--host", "ws://a:1"}, "--host and --join cannot go together"},
+        {{"--join", room, "--record", "a.keys"},
+         "--join plays the host's keys: no --record or --replay with it"},
+        {{"--replay", "a.keys", "--join", room},
+         "--join plays the host's keys: no --record or --replay with it"},
+        {{"--here", "--join", room},
+         "--join runs in a folder of its own: no --user-folder or --here"},
+        {{"--player", "2"}, "--player asks for a seat in the game of --join"},
+        {{"--host", "ws://a:1", "--player", "2"}, "--player asks for a seat in the game of --join"},
+        {{"--join", room, "--player", "1"}, "--player wants 2, 3 or 4, not '1'"},
+        {{"--join", room, "--player", "5"}, "--player wants 2, 3 or 4, not '5'"},
+        {{"--join", room, "--player", "22"}, "--player wants 2, 3 or 4, not '22'"},
+        {{"--join", room, "--player"}, "--player wants 2, 3 or 4"},
+        {{"--join", room, "--player", "2", "--player", "3"}, "--player is given twice"},
+    };
+    for (const auto& [args, mistake] : wrong) {
+        const CommandLine line = ParseCommandLine(args);
+        EXPECT_EQ(line.action, Action::Mistake) << mistake;
+        EXPECT_EQ(line.mistake, mistake);
     }
 }
 

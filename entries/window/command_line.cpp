@@ -9,6 +9,11 @@ CommandLine Mistake(std::string what) {
     return line;
 }
 
+// ", not 'VALUE'" for the value after the option at `i`, if there is one.
+std::string ValueShown(const std::vector<std::string_view>& args, size_t i) {
+    return i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'" : std::string();
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
@@ -35,30 +40,23 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
             std::string& path = arg == "--record" ? line.recordPath : line.replayPath;
             if (!path.empty()) return Mistake(std::string(arg) + " is given twice");
             path = args[++i];
-        } else if (arg == "--host") {
-            if (line.hostAt) return Mistake("--host is given twice");
+        } else if (arg == "--host" || arg == "--join") {
+            const bool join = arg == "--join";
+            std::optional<RelayAddress>& relay = join ? line.joinAt : line.hostAt;
+            if (relay) return Mistake(std::string(arg) + " is given twice");
             std::string noCode;
-            if (i + 1 < args.size()) line.hostAt = ParseRelayUrl(args[i + 1], false, noCode);
-            if (!line.hostAt)
-                return Mistake("--host wants ws://HOST[:PORT] (or wss://)" +
-                               (i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'"
-                                                    : std::string()));
-            ++i;
-        } else if (arg == "--join") {
-            if (line.joinAt) return Mistake("--join is given twice");
-            if (i + 1 < args.size()) line.joinAt = ParseRelayUrl(args[i + 1], true, line.roomCode);
-            if (!line.joinAt)
-                return Mistake("--join wants ws://HOST[:PORT]/CODE (or wss://)" +
-                               (i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'"
-                                                    : std::string()));
+            if (i + 1 < args.size())
+                relay = ParseRelayUrl(args[i + 1], join, join ? line.roomCode : noCode);
+            if (!relay)
+                return Mistake(std::string(arg) + " wants " +
+                               (join ? "ws://HOST[:PORT]/CODE" : "ws://HOST[:PORT]") +
+                               " (or wss://)" + ValueShown(args, i));
             ++i;
         } else if (arg == "--player") {
             if (line.player != 0) return Mistake("--player is given twice");
             const std::string_view seat = i + 1 < args.size() ? args[i + 1] : std::string_view();
             if (seat != "2" && seat != "3" && seat != "4")
-                return Mistake(
-                    "--player wants 2, 3 or 4" +
-                    (i + 1 < args.size() ? ", not '" + std::string(seat) + "'" : std::string()));
+                return Mistake("--player wants 2, 3 or 4" + ValueShown(args, i));
             line.player = static_cast<uint8_t>(seat[0] - '0');
             ++i;
         } else if (arg.starts_with("-")) {

@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kRelayAnswer = 10s;
 constexpr int kFailureStatus = 2;
 
-std::optional<net::Message> DecodeOrNone(const std::optional<std::vector<uint8_t>>& bytes) {
-    if (!bytes) return std::nullopt;
-    auto decoded = net::Decode(*bytes);
-    if (auto* message = std::get_if<net::Message>(&decoded)) return std::move(*message);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program, const RelayAddress& relay,
@@ -37,7 +30,7 @@ std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program, const 
         why = "the relay closed the connection";
         return nullptr;
     }
-    const auto answer = DecodeOrNone(client->Receive(kRelayAnswer));
+    const auto answer = net::DecodeReceived(client->Receive(kRelayAnswer));
     if (!answer || !std::holds_alternative<net::Joined>(*answer)) {
         const auto* refused = answer ? std::get_if<net::Refused>(&*answer) : nullptr;
         why = refused ? net::RefusalText(refused->reason) : "no answer from the relay";
@@ -51,7 +44,7 @@ std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program, const 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const auto message =
-            left > 0ms ? DecodeOrNone(follower->client_->Receive(left)) : std::nullopt;
+            left > 0ms ? net::DecodeReceived(follower->client_->Receive(left)) : std::nullopt;
         if (!message && (left <= 0ms || follower->client_->Closed())) {
             why = "the host's stream did not begin";
             return nullptr;
@@ -103,7 +96,7 @@ void WindowFollower::Serve(Keyboard& ownKeys) {
     if (!closed_) {
         client_->KeepAlive();
         while (const auto bytes = client_->Receive(0ms))
-            if (const auto message = DecodeOrNone(bytes)) Handle(*message);
+            if (const auto message = net::DecodeReceived(bytes)) Handle(*message);
         if (client_->Closed()) Close("the relay closed the connection");
     }
     TellMismatches();

@@ -16,19 +16,8 @@ kxsim=$2
 kxrelay=$3
 settings=$4
 
-RELAY_PID=
-stop_helpers() {
-    if [ -n "$RELAY_PID" ]; then
-        kill "$RELAY_PID" 2>/dev/null
-        wait "$RELAY_PID" 2>/dev/null
-    fi
-    e2e_cleanup
-}
-trap stop_helpers EXIT
-
 e2e_start_display
 e2e_start_relay "$kxrelay" relay --host-grace-seconds 300
-RELAY_PID=$E2E_RELAY_PID
 relay=$E2E_RELAY
 
 # The follower's folder has a settings file of its own, which steers nobody in the host's game.

@@ -15,18 +15,6 @@ kxsim=$2
 kxrelay=$3
 settings=$4
 
-RELAY_PID=
-FOLLOWER_PID=
-WINDOW_FOLLOWER_PID=
-stop_helpers() {
-    for pid in $FOLLOWER_PID $WINDOW_FOLLOWER_PID $RELAY_PID; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    e2e_cleanup
-}
-trap stop_helpers EXIT
-
 e2e_start_display
 folder=$E2E_TMP/game
 mkdir "$folder"
@@ -34,7 +22,6 @@ cp "$settings" "$folder/kormivex.cfg"
 
 # One room only: a second host is refused.
 e2e_start_relay "$kxrelay" relay --max-rooms 1
-RELAY_PID=$E2E_RELAY_PID
 relay=$E2E_RELAY
 
 # refused WHAT EXPECTED-MESSAGE ARGS...: kormivex ends with status 2 and the message before it
@@ -84,6 +71,7 @@ mkdir "$window_follower"
 (cd "$window_follower" && exec "$kormivex" --join "$join" --player 2) \
     >"$E2E_TMP/window-follower-out.log" 2>"$E2E_TMP/window-follower-err.log" &
 WINDOW_FOLLOWER_PID=$!
+E2E_HELPERS+=("$WINDOW_FOLLOWER_PID")
 seated=
 for _ in $(seq 100); do
     seated=$(xdotool search --onlyvisible --name "^kormivex - following $code as player 2\$" \
@@ -102,6 +90,7 @@ mkdir "$follower"
 (cd "$follower" && exec "$kxsim" --snapshots "$E2E_TMP/snapshots" --join "$join" kormivex) \
     >"$E2E_TMP/follower-out.log" 2>"$E2E_TMP/follower-err.log" &
 FOLLOWER_PID=$!
+E2E_HELPERS+=("$FOLLOWER_PID")
 
 shot=$E2E_TMP/shot.png
 e2e_wait_players_question
@@ -124,14 +113,8 @@ e2e_wait_exit 10
 e2e_expect "the host: status after Ctrl+Break" 255 "$E2E_STATUS"
 
 # The follower ends with the stream's End.
-for _ in $(seq 100); do
-    kill -0 "$FOLLOWER_PID" 2>/dev/null || break
-    sleep 0.1
-done
-wait "$FOLLOWER_PID"
-follower_status=$?
-FOLLOWER_PID=
-e2e_expect "the follower: the host's status" 255 "$follower_status"
+e2e_wait_helper "$FOLLOWER_PID"
+e2e_expect "the follower: the host's status" 255 "$E2E_STATUS"
 e2e_expect "the follower: no difference from the host's game" "" \
     "$(grep 'not the host' "$E2E_TMP/follower-err.log")"
 e2e_expect "the follower: its own folder left alone" "" "$(ls -A "$follower")"
@@ -139,14 +122,8 @@ e2e_expect "the follower: the round the host ended, and its last picture" "final
     "$(ls "$E2E_TMP/snapshots" | tr '\n' ' ' | sed 's/ $//')"
 
 # The window that followed ends with the host's End too, having steered player 2.
-for _ in $(seq 100); do
-    kill -0 "$WINDOW_FOLLOWER_PID" 2>/dev/null || break
-    sleep 0.1
-done
-wait "$WINDOW_FOLLOWER_PID"
-window_follower_status=$?
-WINDOW_FOLLOWER_PID=
-e2e_expect "the window follower: the host's status" 255 "$window_follower_status"
+e2e_wait_helper "$WINDOW_FOLLOWER_PID"
+e2e_expect "the window follower: the host's status" 255 "$E2E_STATUS"
 e2e_expect "the window follower: no difference from the host's game" "" \
     "$(grep 'not the host' "$E2E_TMP/window-follower-err.log")"
 e2e_expect "the window follower: its own folder left alone" "" "$(ls -A "$window_follower")"
