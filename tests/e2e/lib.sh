@@ -147,6 +147,26 @@ e2e_start_relay() {
     e2e_abort "kxrelay did not listen"
 }
 
+# e2e_gone_relay KXRELAY: a relay's URL that nothing listens on (the port just freed by a
+# kxrelay of its own), in E2E_RELAY.
+e2e_gone_relay() {
+    e2e_start_relay "$1" gone
+    kill "$E2E_RELAY_PID"
+    wait "$E2E_RELAY_PID" 2>/dev/null
+}
+
+# e2e_refused FOLDER WHAT EXPECTED-MESSAGE PROGRAM ARGS...: the program, started in FOLDER,
+# ends with status 2 and its first line on stderr is the message, before it opens a window: it
+# is given no display, which a window would end on with status 1.
+e2e_refused() {
+    local folder=$1 what=$2 message=$3
+    shift 3
+    (cd "$folder" && exec env -u DISPLAY "$@") >"$E2E_TMP/refused-out.log" \
+        2>"$E2E_TMP/refused-err.log"
+    e2e_expect "$what: status" 2 "$?"
+    e2e_expect "$what: message" "$message" "$(head -n 1 "$E2E_TMP/refused-err.log")"
+}
+
 # e2e_wait_helper PID: waits up to ten seconds for one of the test's other processes to end;
 # its status in E2E_STATUS (or "running").
 # shellcheck disable=SC2034 # E2E_STATUS is for the tests that source this file to read

@@ -31,26 +31,14 @@ own_before=$(own_settings)
 mkdir "$E2E_TMP/tmp"
 export TMPDIR=$E2E_TMP/tmp
 
-# refused WHAT EXPECTED-MESSAGE ARGS...: kormivex ends with status 2 and the message before it
-# opens a window: it is given no display, which a window would end on with status 1.
-refused() {
-    local what=$1 message=$2
-    shift 2
-    (cd "$follower" && exec env -u DISPLAY "$kormivex" "$@") >"$E2E_TMP/refused-out.log" \
-        2>"$E2E_TMP/refused-err.log"
-    e2e_expect "$what: status" 2 "$?"
-    e2e_expect "$what: message" "$message" "$(head -n 1 "$E2E_TMP/refused-err.log")"
-}
+refused() { e2e_refused "$follower" "$1" "$2" "$kormivex" "${@:3}"; }
 refused "a URL without a room's code" \
     "kormivex: --join wants ws://HOST[:PORT]/CODE (or wss://), not '$relay'" --join "$relay"
 refused "a room the relay does not have" \
     "kormivex: cannot join the room $relay/abcdefghijklmnop: there is no such room" \
     --join "$relay/abcdefghijklmnop"
-# A port just freed by a relay of its own is one nothing listens on.
-e2e_start_relay "$kxrelay" gone
+e2e_gone_relay "$kxrelay"
 gone=$E2E_RELAY
-kill "$E2E_RELAY_PID"
-wait "$E2E_RELAY_PID" 2>/dev/null
 (cd "$follower" && exec env -u DISPLAY "$kormivex" --join "$gone/abcdefghijklmnop") \
     >/dev/null 2>"$E2E_TMP/gone-err.log"
 e2e_expect "a relay that is not there: status" 2 "$?"

@@ -24,23 +24,11 @@ cp "$settings" "$folder/kormivex.cfg"
 e2e_start_relay "$kxrelay" relay --max-rooms 1
 relay=$E2E_RELAY
 
-# refused WHAT EXPECTED-MESSAGE ARGS...: kormivex ends with status 2 and the message before it
-# opens a window: it is given no display, which a window would end on with status 1.
-refused() {
-    local what=$1 message=$2
-    shift 2
-    (cd "$folder" && exec env -u DISPLAY "$kormivex" "$@") >"$E2E_TMP/refused-out.log" \
-        2>"$E2E_TMP/refused-err.log"
-    e2e_expect "$what: status" 2 "$?"
-    e2e_expect "$what: message" "$message" "$(head -n 1 "$E2E_TMP/refused-err.log")"
-}
+refused() { e2e_refused "$folder" "$1" "$2" "$kormivex" "${@:3}"; }
 refused "a URL that is no relay's" "kormivex: --host wants ws://HOST[:PORT] (or wss://), not 'http://127.0.0.1'" \
     --host http://127.0.0.1
-# A port just freed by a relay of its own is one nothing listens on.
-e2e_start_relay "$kxrelay" gone
+e2e_gone_relay "$kxrelay"
 gone=$E2E_RELAY
-kill "$E2E_RELAY_PID"
-wait "$E2E_RELAY_PID" 2>/dev/null
 (cd "$folder" && exec env -u DISPLAY "$kormivex" --host "$gone") >/dev/null \
     2>"$E2E_TMP/gone-err.log"
 e2e_expect "a relay that is not there: status" 2 "$?"
