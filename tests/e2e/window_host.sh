@@ -4,16 +4,18 @@
 # following it plays the round the window plays (real key events, then Ctrl+Break) to the
 # same pictures and status. A window following it too, on the seat of player 2, steers that
 # player with its own arrow key: the host takes that player's key, and both followers stay the
-# host's to the end. A URL that is no relay's, a relay that is not there and one that refuses
+# host's to the end. Closing a host's window ends its followers' games there, with its status.
+# A URL that is no relay's, a relay that is not there and one that refuses
 # a room: a message and status 2, and no window.
 #
-#   window_host.sh KORMIVEX KXSIM KXRELAY DEFAULT-SETTINGS
+#   window_host.sh KORMIVEX KXSIM KXRELAY DEFAULT-SETTINGS WM-CLOSE
 
 source "$(dirname "$0")/lib.sh"
 kormivex=$1
 kxsim=$2
 kxrelay=$3
 settings=$4
+wm_close=$5
 
 e2e_start_display
 folder=$E2E_TMP/game
@@ -35,20 +37,28 @@ e2e_expect "a relay that is not there: status" 2 "$?"
 e2e_expect "a relay that is not there: message" "kormivex: cannot open a room at $gone:" \
     "$(head -n 1 "$E2E_TMP/gone-err.log" | grep -o "^kormivex: cannot open a room at $gone:")"
 
+# host RELAY [ARGS...]: kormivex hosting at RELAY in the game's folder; the line it tells to
+# join with in `join` and the room's code in `code`, once its window shows with the code.
+host() {
+    local at=$1
+    shift
+    e2e_start "$folder" "$kormivex" --integer-scaling --host "$at" "$@"
+    join=
+    for _ in $(seq 100); do
+        join=$(sed -n 's|^kormivex: hosting; others join with --join \(ws://[^ ]*\)$|\1|p' \
+            "$E2E_TMP/program-err.log")
+        [ -n "$join" ] && break
+        kill -0 "$E2E_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$join" ] || e2e_abort "no --join line from kormivex --host"
+    code=${join##*/}
+    e2e_wait_window "kormivex - room $code"
+}
+
 # --- The host: the line to join with, and the code in the title. ---
-e2e_start "$folder" "$kormivex" --integer-scaling --host "$relay" --record "$E2E_TMP/host.keys"
-join=
-for _ in $(seq 100); do
-    join=$(sed -n 's|^kormivex: hosting; others join with --join \(ws://[^ ]*\)$|\1|p' \
-        "$E2E_TMP/program-err.log")
-    [ -n "$join" ] && break
-    kill -0 "$E2E_PID" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$join" ] || e2e_abort "no --join line from kormivex --host"
-code=${join##*/}
+host "$relay" --record "$E2E_TMP/host.keys"
 e2e_expect "the --join line names the relay" "$relay/$code" "$join"
-e2e_wait_window "kormivex - room $code"
 
 refused "a relay that refuses a room" \
     "kormivex: cannot open a room at $relay: the relay refused a room" --host "$relay"
@@ -117,5 +127,22 @@ e2e_expect "the window follower: no difference from the host's game" "" \
 e2e_expect "the window follower: its own folder left alone" "" "$(ls -A "$window_follower")"
 e2e_expect "the host took player 2's left key from the window that follows" 1 \
     "$(grep -cw left "$E2E_TMP/host.keys")"
+
+# --- A host whose window is closed (at a relay of its own: the first room waits for its
+# host). The follower's program ends there too, with the host's status. ---
+e2e_start_relay "$kxrelay" closed
+host "$E2E_RELAY"
+(cd "$follower" && exec "$kxsim" --join "$join" kormivex) \
+    >"$E2E_TMP/closed-follower-out.log" 2>"$E2E_TMP/closed-follower-err.log" &
+FOLLOWER_PID=$!
+E2E_HELPERS+=("$FOLLOWER_PID")
+e2e_wait_players_question
+"$wm_close" "$E2E_WINDOW" || e2e_fail "could not ask the window to close"
+e2e_wait_exit 10
+e2e_expect "the closed host: status" 255 "$E2E_STATUS"
+e2e_wait_helper "$FOLLOWER_PID"
+e2e_expect "the closed host's follower: the host's status, at once" 255 "$E2E_STATUS"
+e2e_expect "the closed host's follower: no difference from the host's game" "" \
+    "$(grep 'not the host' "$E2E_TMP/closed-follower-err.log")"
 
 e2e_finish
