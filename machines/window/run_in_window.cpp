@@ -265,8 +265,8 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         if (options.remoteKeys && !replaying) options.remoteKeys(machine.keyboard);
         if (options.serveFollower && options.follower) options.serveFollower(ownKeys);
         if (options.liveTitle) {
-            if (std::string now = options.liveTitle(); now != title) {
-                title = std::move(now);
+            if (std::string asked = options.liveTitle(); asked != title) {
+                title = std::move(asked);
                 screen->SetTitle(title);
             }
         }
