@@ -103,9 +103,8 @@ bool RelayClient::Send(std::span<const uint8_t> bytes, std::chrono::milliseconds
     return outbox_.empty();
 }
 
-void RelayClient::KeepAlive() {
-    if (std::chrono::steady_clock::now() - lastSent_ >= kKeepAliveInterval)
-        Send(Encode(Ping{++pings_}));
+void RelayClient::KeepAlive(std::chrono::steady_clock::time_point now) {
+    if (now - lastSent_ >= kKeepAliveInterval) Send(Encode(Ping{++pings_}));
 }
 
 std::optional<std::vector<uint8_t>> RelayClient::Receive(std::chrono::milliseconds timeout) {

@@ -60,7 +60,7 @@ class RelayClient {
     // has sent nothing for kKeepAliveInterval sends a Ping here, which the relay (to a host)
     // or the host (to a peer) answers with a Pong.
     static constexpr std::chrono::seconds kKeepAliveInterval{20};
-    void KeepAlive();
+    void KeepAlive(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     // For the libwebsockets callback.
     int Event(lws* wsi, int reason, const void* in, size_t length);
