@@ -39,7 +39,13 @@ std::atomic<int>& EndedStatus() {
 
 void NoteBeforeEndingAtOnce(EndAtOnceNote note) {
     std::lock_guard lock(NoteMutex());
-    Note() = std::move(note);
+    EndAtOnceNote before = std::move(Note());
+    if (!before) {
+        Note() = std::move(note);
+        return;
+    }
+    Note() = [before = std::move(before), note = std::move(note)](
+                 int status, std::string_view why) { return note(before(status, why), why); };
 }
 
 void ProgramEndedWith(int status) { EndedStatus().store(status); }

@@ -15,7 +15,8 @@
 // What is written down before an end at once (`why` says what ended it, as "the window was
 // closed"), and the status the process then ends with instead of `status`.
 using EndAtOnceNote = std::function<int(int status, std::string_view why)>;
-// Set once, before the program starts; an end at once calls it first.
+// Added before the program starts; an end at once calls the notes first, in the order they
+// were added, each given the status the one before gave.
 void NoteBeforeEndingAtOnce(EndAtOnceNote note);
 
 // Ends the process at once with `status` (or the note's), once no part that holds it off is

@@ -345,6 +345,30 @@ std::optional<MessageClass> ClassOf(uint8_t type) {
     return std::nullopt;
 }
 
+std::optional<Message> DecodeReceived(const std::optional<std::vector<uint8_t>>& bytes) {
+    if (!bytes) return std::nullopt;
+    auto decoded = Decode(*bytes);
+    if (auto* message = std::get_if<Message>(&decoded)) return std::move(*message);
+    return std::nullopt;
+}
+
+std::string RefusalText(RefusalReason reason) {
+    switch (reason) {
+        case RefusalReason::NoSuchRoom:
+            return "there is no such room";
+        case RefusalReason::RoomFull:
+            return "the room is full";
+        case RefusalReason::HostGone:
+            return "the host is gone";
+        case RefusalReason::RelayFull:
+            return "the relay is full";
+        case RefusalReason::DroppedByHost:
+            return "the host dropped this connection";
+        default:
+            return "refused (reason " + std::to_string(static_cast<int>(reason)) + ")";
+    }
+}
+
 std::optional<RoomCode> ParseRoomCode(std::string_view text) {
     if (text.size() != kRoomCodeChars) return std::nullopt;
     RoomCode code{};

@@ -4,6 +4,7 @@
 // allows, every field in its range. Anything else is an error, never a partly read message.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -26,6 +27,8 @@ std::variant<MessageType, DecodeError> CheckFrame(std::span<const uint8_t> bytes
 
 // Exactly one message that fills `bytes`, or why not.
 std::variant<Message, DecodeError> Decode(std::span<const uint8_t> bytes);
+// The message a connection received, if anything came and it decodes.
+std::optional<Message> DecodeReceived(const std::optional<std::vector<uint8_t>>& bytes);
 
 // The bytes of a message, which must hold values in their ranges (a direction 1..4, a room
 // code of the alphabet, an inner message of the right class): what Decode gives always does.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -86,6 +87,8 @@ enum class RefusalReason : uint8_t {
     RelayFull = 9,
     DroppedByHost = 10,
 };
+// What a refusal means, for the one it refused: "there is no such room".
+std::string RefusalText(RefusalReason reason);
 
 // From a peer to the host.
 struct Steer {

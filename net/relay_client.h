@@ -56,6 +56,11 @@ class RelayClient {
     // The next message within `timeout`; none when the time runs out or the connection closes.
     std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds timeout);
     bool Closed() const { return closed_; }
+    // The relay closes a connection that sent nothing for a while (60 s by default): one that
+    // has sent nothing for kKeepAliveInterval sends a Ping here, which the relay (to a host)
+    // or the host (to a peer) answers with a Pong.
+    static constexpr std::chrono::seconds kKeepAliveInterval{20};
+    void KeepAlive(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     // For the libwebsockets callback.
     int Event(lws* wsi, int reason, const void* in, size_t length);
@@ -71,6 +76,8 @@ class RelayClient {
     bool established_ = false;
     bool closed_ = false;
     std::string error_;
+    std::chrono::steady_clock::time_point lastSent_ = std::chrono::steady_clock::now();
+    uint32_t pings_ = 0;
     std::deque<std::vector<uint8_t>> outbox_;
     std::deque<std::vector<uint8_t>> inbox_;
     std::vector<uint8_t> incoming_;

@@ -18,7 +18,9 @@ TimeOfDay ModelledProcessor::Clock() {
 void ModelledProcessor::KeepToWall() {
     const int64_t wallNs = WallNs();
     if (wallNs - modelNs_ > kMaxLagNs) originNs_ += wallNs - modelNs_ - kMaxLagNs;
-    if (modelNs_ > wallNs) {
+    if (modelNs_ > wallNs && catchingUp_) {
+        originNs_ -= modelNs_ - wallNs;
+    } else if (modelNs_ > wallNs) {
         if (keyboard_.HasKey() || keyboard_.BreakPending())
             wall_.SleepUntil(originNs_ + modelNs_);
         else
@@ -29,6 +31,7 @@ void ModelledProcessor::KeepToWall() {
 
 void ModelledProcessor::Delay(uint16_t ms) {
     modelNs_ = std::max(modelNs_, WallNs()) + ms * int64_t{1'000'000};
+    if (catchingUp_) originNs_ = std::min(originNs_, wall_.NowNs() - modelNs_);
     while (WallNs() < modelNs_) wall_.SleepUntil(originNs_ + modelNs_);
     nextCheckNs_ = modelNs_ + kSliceNs;
 }

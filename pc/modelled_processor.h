@@ -54,6 +54,13 @@ class ModelledProcessor {
     // The program has waited for a key on the wall clock: the model moves on with it.
     void Waited();
 
+    // While catching up (a follower with much of the host's stream still to play), the
+    // processor never sleeps: it lets go of any lead over the wall clock instead, so the
+    // model runs as fast as the host can run it and, once caught up, goes on from the wall
+    // clock's time without sleeping off what it ran ahead. The modelled time, and so every
+    // clock reading and the speed test's count, is the same either way.
+    void CatchUp(bool catchingUp) { catchingUp_ = catchingUp; }
+
     // Modelled nanoseconds since the start.
     int64_t Ns() const { return modelNs_; }
 
@@ -73,4 +80,5 @@ class ModelledProcessor {
     int64_t originNs_;  // the wall clock's reading at the model's 0
     int64_t modelNs_ = 0;
     int64_t nextCheckNs_ = kSliceNs;
+    bool catchingUp_ = false;
 };

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::chrono::seconds kRelayAnswer{10};
 
-std::optional<net::Message> DecodeOrNone(const std::optional<std::vector<uint8_t>>& bytes) {
-    if (!bytes) return std::nullopt;
-    auto decoded = net::Decode(*bytes);
-    if (auto* message = std::get_if<net::Message>(&decoded)) return std::move(*message);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
@@ -27,7 +20,7 @@ std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
         why = "the relay closed the connection";
         return nullptr;
     }
-    const auto answer = DecodeOrNone(client->Receive(kRelayAnswer));
+    const auto answer = net::DecodeReceived(client->Receive(kRelayAnswer));
     if (const auto* opened = answer ? std::get_if<net::Opened>(&*answer) : nullptr)
         return std::unique_ptr<NetworkHost>(new NetworkHost(std::move(client), keys, *opened));
     why = answer && std::holds_alternative<net::Refused>(*answer) ? "the relay refused a room"
@@ -36,6 +29,8 @@ std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
 }
 
 void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
+    // A host that publishes nothing for a while (its program waits for a key) is kept in.
+    client_->KeepAlive();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         PublishLags(std::chrono::steady_clock::now());
@@ -45,7 +40,7 @@ void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
         if (!bytes) return;
         // The relay's own messages are trusted no further than a peer's: one that does not
         // decode is left alone.
-        if (const auto message = DecodeOrNone(bytes)) Handle(*message, keyboard);
+        if (const auto message = net::DecodeReceived(bytes)) Handle(*message, keyboard);
     }
 }
 

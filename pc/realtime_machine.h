@@ -28,6 +28,8 @@ class RealTimeMachine : public Machine {
   protected:
     // The program has waited for a key on the wall clock.
     void Waited() { processor_.Waited(); }
+    // Whether the processor runs ahead of the wall clock (ModelledProcessor::CatchUp).
+    void CatchUp(bool catchingUp) { processor_.CatchUp(catchingUp); }
 
   private:
     ModelledProcessor processor_;

@@ -26,7 +26,15 @@ bool StreamFollower::Take(const net::Message& message) {
                std::holds_alternative<net::Break>(message) ||
                std::holds_alternative<net::RoundEnd>(message) ||
                std::holds_alternative<net::End>(message)) {
-        ended_ = std::holds_alternative<net::End>(message);
+        if (const auto* end = std::get_if<net::End>(&message)) {
+            ended_ = true;
+            hostsEnd_ = end->status;
+        }
+        if (const auto* noKey = std::get_if<net::NoKey>(&message))
+            looksWaiting_ += noKey->looks;
+        else if (!std::holds_alternative<net::RoundEnd>(message) &&
+                 !std::holds_alternative<net::End>(message))
+            ++looksWaiting_;
         items_.push_back(message);
     } else {
         MismatchLocked("the host sent a message that is not its stream's");
@@ -60,16 +68,21 @@ StreamFollower::Step StreamFollower::LookLocked(std::unique_lock<std::mutex>& lo
         if (!item) return Step::Spent;
         if (auto* noKey = std::get_if<net::NoKey>(item)) {
             // A program that waits for a key gets the next one, whatever looks come before it.
-            if (awaiting || --noKey->looks == 0) items_.pop_front();
+            const uint32_t passed = awaiting ? noKey->looks : 1;
+            looksWaiting_ -= passed;
+            noKey->looks -= passed;
+            if (noKey->looks == 0) items_.pop_front();
             return Step::Wait;
         }
         if (const auto* key = std::get_if<net::Key>(item)) {
             keyboard.Push({key->ch, key->scan});
+            --looksWaiting_;
             items_.pop_front();
             return Step::Key;
         }
         if (std::holds_alternative<net::Break>(*item)) {
             keyboard.NoteBreak();
+            --looksWaiting_;
             items_.pop_front();
             return Step::Key;
         }
@@ -130,6 +143,16 @@ void StreamFollower::ProgramEnded(int status) {
     else if (hosts->status != status)
         MismatchLocked("the program ended with status " + std::to_string(status) +
                        ", the host's with " + std::to_string(hosts->status));
+}
+
+StreamFollower::Backlog StreamFollower::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return {looksWaiting_, !items_.empty() || closed_};
+}
+
+std::optional<int> StreamFollower::HostsEnd() const {
+    std::lock_guard lock(mutex_);
+    return hostsEnd_;
 }
 
 std::vector<std::string> StreamFollower::Mismatches() const {

@@ -52,6 +52,18 @@ class StreamFollower {
     // one the host did not know, or another player.
     std::optional<uint16_t> LagMs(int player) const;
 
+    // A follower that runs in real time (the window's) runs ahead of its wall clock while more
+    // looks wait than these (30 frames, three of the host's runs of empty looks): a late joiner
+    // catches up at once, and one that follows closely still plays at the host's pace.
+    static constexpr uint64_t kCatchUpLooks = 90;
+    struct Backlog {
+        uint64_t looks = 0;  // the looks the stream holds for the program so far
+        bool ready = false;  // the next look finds an item (or the end) without waiting
+    };
+    Backlog Waiting() const;
+    // The host's exit status, once its End has come.
+    std::optional<int> HostsEnd() const;
+
   private:
     // The item in front, waited for; none when the stream ended before it.
     net::Message* FrontLocked(std::unique_lock<std::mutex>& lock);
@@ -67,6 +79,8 @@ class StreamFollower {
     bool ended_ = false;   // End has come
     bool closed_ = false;  // nothing more will come
     bool leftGiven_ = false;
+    uint64_t looksWaiting_ = 0;
+    std::optional<int> hostsEnd_;
     uint16_t rounds_ = 0;
     std::vector<std::string> mismatches_;
     std::array<std::optional<uint16_t>, 5> lagsMs_{};  // players 2..4

@@ -3,10 +3,12 @@
 // bytes, then what each look at the keyboard found (as the key recorder has it: runs of looks
 // that found no key, the key words taken, the break), the picture's digest at each round's
 // end, and the End. Each message goes to `publish` as it is made; a run of empty looks goes at
-// the latest every kMaxNoKeyRun looks, so followers keep up. On the program's thread.
+// the latest every kMaxNoKeyRun looks, so followers keep up. On the program's thread, but for
+// EndAtOnce, which may come from any.
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -26,13 +28,14 @@ class StreamPublisher : private LookSink {
 
     // The Machine's hooks of the same names.
     void FoundNoKey();
-    void KeyTaken(BiosKey key) { looks_.KeyTaken(key); }
-    void BreakTaken() { looks_.BreakTaken(); }
-    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) {
-        looks_.ProgramEnded(status, leftInBuffer);
-    }
+    void KeyTaken(BiosKey key);
+    void BreakTaken();
+    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer);
     // A graphics screen closes on `picture`: the end of a round.
     void RoundEnded(const Framebuffer& picture);
+    // The program is ended at once where it is (its window closed), from any thread: the looks
+    // so far and End with `status` go out, and nothing after them.
+    void EndAtOnce(int status);
 
   private:
     void NoKeys(uint64_t looks) override;
@@ -40,7 +43,9 @@ class StreamPublisher : private LookSink {
     void Break() override;
     void Ended(int status, std::optional<BiosKey> left) override;
 
+    std::mutex mutex_;  // the hooks' and EndAtOnce's
     Publish publish_;
     KeyboardLooks looks_{*this};
     uint16_t rounds_ = 0;
+    bool ended_ = false;  // End went out
 };

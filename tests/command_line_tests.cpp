@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Action = CommandLine::Action;
 
 struct Case {
@@ -153,18 +154,87 @@ TEST(CommandLine, RunsInTheUserFolderWhenAskedOrInstalledWithNoSettingsHere) {
     }
 }
 
-TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
-    const std::string usage = Usage("kxcfg");
+TEST(CommandLine, FollowsARoomOfARelayOnASeatItAsksFor) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<RelayAddress> joinAt;
+        uint8_t player;
+    };
+    const RelayAddress local{"127.0.0.1", 7777, false};
+    const Case cases[] = {
+        {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23"}, local, 0},
+        {{"--player", "3", "--fullscreen", "--join", "wss://relay.example.org/abcdefghijklmn23"},
+         RelayAddress{"relay.example.org", 443, true},
+         3},
+        {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23", "--player", "4"}, local, 4},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, Action::Run) << line.mistake;
+        EXPECT_EQ(line.joinAt, c.joinAt);
+        EXPECT_EQ(line.roomCode, "abcdefghijklmn23");
+        EXPECT_EQ(line.player, c.player);
+        EXPECT_FALSE(line.hostAt);
+    }
+
+    const std::string_view room = "ws://a:1/abcdefghijklmn23";
+    const std::pair<std::vector<std::string_view>, std::string> wrong[] = {
+        {{"--join"}, "--join wants ws://HOST[:PORT]/CODE (or wss://)"},
+        {{"--join", "ws://127.0.0.1:7777"},
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://127.0.0.1:7777'"},
+        {{"--join", "ws://127.0.0.1:7777/ABCDEFGHIJKLMN23"},
+         "--join wants ws://HOST[:PORT]/CODE (or wss://), not "
+         "'ws://127.0.0.1:7777/ABCDEFGHIJKLMN23'"},
+        {{"--join", room, "--join", room}, "--join is given twice"},
+        {{"--join", room, "--host", "ws://a:1"}, "--host and --join cannot go together"},
+        {{"--join", room, "--record", "a.keys"},
+         "--join plays the host's keys: no --record or --replay with it"},
+        {{"--replay", "a.keys", "--join", room},
+         "--join plays the host's keys: no --record or --replay with it"},
+        {{"--here", "--join", room},
+         "--join runs in a folder of its own: no --user-folder or --here"},
+        {{"--player", "2"}, "--player asks for a seat in the game of --join"},
+        {{"--host", "ws://a:1", "--player", "2"}, "--player asks for a seat in the game of --join"},
+        {{"--join", room, "--player", "1"}, "--player wants 2, 3 or 4, not '1'"},
+        {{"--join", room, "--player", "5"}, "--player wants 2, 3 or 4, not '5'"},
+        {{"--join", room, "--player", "22"}, "--player wants 2, 3 or 4, not '22'"},
+        {{"--join", room, "--player"}, "--player wants 2, 3 or 4"},
+        {{"--join", room, "--player", "2", "--player", "3"}, "--player is given twice"},
+    };
+    for (const auto& [args, mistake] : wrong) {
+        const CommandLine line = ParseCommandLine(args);
+        EXPECT_EQ(line.action, Action::Mistake) << mistake;
+        EXPECT_EQ(line.mistake, mistake);
+    }
+}
+
+// kxcfg is told of no network game's options, which it refuses; kormivex of all of them.
+TEST(CommandLine, UsageNamesTheProgramAndEveryOptionItTakes) {
+    const std::string kxcfg = Usage("kxcfg", false);
     EXPECT_EQ(
-        usage.rfind(
+        kxcfg.rfind(
             "usage: kxcfg [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n"
-            "             [--user-folder | --here] [--host ws://HOST[:PORT]]\n",
+            "             [--user-folder | --here]\n"
+            "  --fullscreen ",
             0),
         0u);
-    for (const char* option :
-         {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ", "\n  --replay FILE ",
-          "\n  --user-folder ", "\n  --here ", "\n  --host URL "})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    const std::string kormivex = Usage("kormivex", true);
+    EXPECT_EQ(kormivex.rfind("usage: kormivex [--fullscreen] [--integer-scaling] [--record FILE "
+                             "| --replay FILE]\n"
+                             "                [--user-folder | --here]\n"
+                             "                [--host ws://HOST[:PORT] | --join "
+                             "ws://HOST[:PORT]/CODE [--player N]]\n",
+                             0),
+              0u);
+    for (const char* option : {"\n  --fullscreen ", "\n  --integer-scaling ", "\n  --record FILE ",
+                               "\n  --replay FILE ", "\n  --user-folder ", "\n  --here "}) {
+        EXPECT_NE(kxcfg.find(option), std::string::npos) << option;
+        EXPECT_NE(kormivex.find(option), std::string::npos) << option;
+    }
+    for (const char* option : {"--host", "--join", "--player"}) {
+        EXPECT_EQ(kxcfg.find(option), std::string::npos) << option;
+        EXPECT_NE(kormivex.find("\n  "s + option + " "), std::string::npos) << option;
+    }
 }
 
 }  // namespace

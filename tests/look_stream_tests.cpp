@@ -233,6 +233,55 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
     }
 }
 
+// A follower that runs in real time knows how far behind the stream it is: the looks it holds
+// for the program, taken one by one, a wait for a key passing a run of them whole.
+TEST(LookStream, AFollowerCountsTheLooksItHoldsForTheProgram) {
+    StreamFollower follower;
+    EXPECT_FALSE(follower.Waiting().ready);
+    follower.Take(net::Start{});
+    EXPECT_EQ(follower.Waiting().looks, 0u);
+    EXPECT_FALSE(follower.Waiting().ready) << "nothing to look at yet";
+    for (const net::Message& m : {net::Message(net::NoKey{30}), net::Message(net::Key{'a', 0x1E}),
+                                  net::Message(net::NoKey{100}), net::Message(net::Break{}),
+                                  net::Message(net::RoundEnd{1, 0}), net::Message(net::NoKey{5})})
+        follower.Take(m);
+    EXPECT_EQ(follower.Waiting().looks, 137u);
+    EXPECT_TRUE(follower.Waiting().ready);
+
+    Keyboard keyboard;
+    for (int look = 0; look < 10; ++look) follower.Idle(keyboard);
+    EXPECT_EQ(follower.Waiting().looks, 127u);
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Wait) << "the rest of the run";
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Key);
+    EXPECT_EQ(follower.Waiting().looks, 106u);
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Wait);
+    EXPECT_EQ(follower.Waiting().looks, 6u);
+    follower.Idle(keyboard);  // the break
+    EXPECT_EQ(follower.Waiting().looks, 5u);
+    EXPECT_FALSE(follower.HostsEnd());
+    follower.Take(net::End{3, std::nullopt});
+    EXPECT_EQ(follower.HostsEnd(), 3);
+}
+
+// A host's program ended at once (its window closed): the looks it took so far go out, then
+// End with the status it ended with and nothing after, whatever the program's thread goes on
+// to do until the process ends.
+TEST(LookStream, AnEndAtOnceEndsTheStreamWhereTheProgramIs) {
+    Stream stream;
+    StreamPublisher publisher(std::nullopt, [&](const net::Message& m) { stream.push_back(m); });
+    for (int look = 0; look < 7; ++look) publisher.FoundNoKey();
+    publisher.KeyTaken({'a', 0x1E});
+    publisher.FoundNoKey();
+    publisher.EndAtOnce(255);
+    publisher.FoundNoKey();
+    publisher.KeyTaken({'b', 0x30});
+    publisher.ProgramEnded(0, std::nullopt);
+    publisher.EndAtOnce(255);
+    const Stream expected = {net::Start{}, net::NoKey{7}, net::Key{'a', 0x1E}, net::NoKey{1},
+                             net::End{255, std::nullopt}};
+    EXPECT_EQ(stream, expected);
+}
+
 }  // namespace
 
 namespace {

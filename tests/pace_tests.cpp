@@ -57,6 +57,7 @@ class PacedMachine : public RealTimeMachine {
         return RealTimeMachine::Clock();
     }
     int64_t Readings() const { return readings_; }
+    using RealTimeMachine::CatchUp;
 
   private:
     int64_t readings_ = 0;
@@ -141,9 +142,12 @@ TEST(Pace, TheSpeedTestCountsTheSameOnEveryStartWhateverTheWallClockDoes) {
         [] { return 25 * kMs; },  // slower than the model: it never sleeps
         loaded,
     };
-    for (size_t i = 0; i < std::size(drifts); ++i) {
+    // A follower catching up with its host's stream (it runs ahead of the wall clock) counts
+    // as its host did.
+    for (size_t i = 0; i < 2 * std::size(drifts); ++i) {
         SCOPED_TRACE(i);
-        PacedGame run(drifts[i]);
+        PacedGame run(drifts[i % std::size(drifts)]);
+        run.machine.CatchUp(i >= std::size(drifts));
         CalibrateSpeed(run.game);
         EXPECT_EQ(run.game.startSecond, 0);
         EXPECT_EQ(run.game.nowSecond, 3);
@@ -215,6 +219,38 @@ TEST(Pace, DelaysAndWaitsMoveTheModelOnWithTheWallClock) {
     EXPECT_EQ(run.wall.Sleeps(), sleepsBefore) << "still making up the lag";
     run.machine.BusyPassesDone(ModelledProcessor::kSliceNs / ModelledProcessor::kBusyPassNs);
     EXPECT_EQ(run.wall.Sleeps(), sleepsBefore + 1) << "the lag beyond kMaxLagNs was let go";
+}
+
+// A follower far behind its host's stream runs frames as fast as the host runs them, never
+// sleeping, and once caught up plays on at the model's pace from the wall clock's time, with
+// nothing of what it ran ahead to sleep off.
+TEST(Pace, CatchingUpRunsAheadOfTheWallClockWithoutSleeping) {
+    PacedGame run;
+    CalibrateSpeed(run.game);
+    // A frame's work, 25 modelled milliseconds, without the game's moves (which would end the
+    // round within ten seconds).
+    const auto frames = [&run](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            run.machine.BusyPassesDone(2 * int64_t{run.game.speedCount});
+            for (int poll = 0; poll < 3; ++poll) run.machine.KeyboardLooked();
+        }
+    };
+    const int64_t sleepsBefore = run.wall.Sleeps();
+    const int64_t wallBefore = run.wall.NowNs();
+    const int64_t modelBefore = run.machine.ModelledNs();
+    run.machine.CatchUp(true);
+    frames(400);  // ten modelled seconds
+    run.dos.Delay(500);
+    EXPECT_EQ(run.machine.ModelledNs() - modelBefore, 10'500 * kMs);
+    EXPECT_EQ(run.wall.Sleeps(), sleepsBefore);
+    EXPECT_EQ(run.wall.NowNs(), wallBefore) << "the wall clock did not move: no time was slept";
+
+    run.machine.CatchUp(false);
+    frames(40);  // one modelled second
+    EXPECT_GT(run.wall.Sleeps(), sleepsBefore);
+    EXPECT_GE(run.wall.NowNs() - wallBefore, 1'000 * kMs - ModelledProcessor::kSliceNs);
+    EXPECT_LE(run.wall.NowNs() - wallBefore, 1'000 * kMs)
+        << "slept one second's frames, not the ten and a half run ahead";
 }
 
 }  // namespace

@@ -363,6 +363,26 @@ TEST(Relay, ClosesIdleConnections) {
     EXPECT_TRUE(pad->Closed());
 }
 
+// A connection silent for the keep-alive's interval pings: the relay answers a host's, and a
+// follower's goes to the host as the follower's; one that sent lately sends nothing.
+TEST(Relay, AnswersTheKeepAliveOfAConnectionSilentForItsInterval) {
+    RelayProcess relay;
+    Room room = OpenRoom(relay);
+    ASSERT_TRUE(room.host);
+    uint32_t peer = 0;
+    auto follower = JoinAs(relay, room, Role::Follower, &peer);
+    ASSERT_TRUE(follower);
+    const auto now = std::chrono::steady_clock::now();
+    room.host->KeepAlive(now);
+    follower->KeepAlive(now);
+    EXPECT_FALSE(room.host->Receive(kNothingComes)) << "pinged though it had just sent";
+
+    room.host->KeepAlive(now + RelayClient::kKeepAliveInterval);
+    EXPECT_EQ(Expect<Pong>(*room.host).nonce, 1u);
+    follower->KeepAlive(now + RelayClient::kKeepAliveInterval);
+    EXPECT_EQ(Expect<FromPeer>(*room.host), (FromPeer{peer, Bytes(Ping{1})}));
+}
+
 // wss:// with a certificate the test makes for 127.0.0.1 and trusts.
 TEST(Relay, ServesTlsWithTheCertificateGiven) {
     const std::string folder = testing::TempDir() + "kx_relay_tls";

@@ -65,21 +65,6 @@ SteeringKeys KeysOf(const std::optional<std::vector<uint8_t>>& settings) {
     return decoder.Finish().keys;
 }
 
-std::string RefusalText(net::RefusalReason reason) {
-    switch (reason) {
-        case net::RefusalReason::NoSuchRoom:
-            return "there is no such room";
-        case net::RefusalReason::RoomFull:
-            return "the room is full";
-        case net::RefusalReason::HostGone:
-            return "the host is gone";
-        case net::RefusalReason::RelayFull:
-            return "the relay is full";
-        default:
-            return "refused (reason " + std::to_string(static_cast<int>(reason)) + ")";
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
@@ -126,7 +111,8 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
     if (!message || !std::holds_alternative<net::Joined>(*message)) {
         const auto* refused = message ? std::get_if<net::Refused>(message) : nullptr;
         std::cerr << "kxsim: cannot join the room " << line.roomCode << ": "
-                  << (refused ? RefusalText(refused->reason) : "no answer from the relay") << "\n";
+                  << (refused ? net::RefusalText(refused->reason) : "no answer from the relay")
+                  << "\n";
         return nullptr;
     }
     options.keys = {};

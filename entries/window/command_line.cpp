@@ -9,6 +9,11 @@ CommandLine Mistake(std::string what) {
     return line;
 }
 
+// ", not 'VALUE'" for the value after the option at `i`, if there is one.
+std::string ValueShown(const std::vector<std::string_view>& args, size_t i) {
+    return i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'" : std::string();
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
@@ -35,14 +40,24 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
             std::string& path = arg == "--record" ? line.recordPath : line.replayPath;
             if (!path.empty()) return Mistake(std::string(arg) + " is given twice");
             path = args[++i];
-        } else if (arg == "--host") {
-            if (line.hostAt) return Mistake("--host is given twice");
+        } else if (arg == "--host" || arg == "--join") {
+            const bool join = arg == "--join";
+            std::optional<RelayAddress>& relay = join ? line.joinAt : line.hostAt;
+            if (relay) return Mistake(std::string(arg) + " is given twice");
             std::string noCode;
-            if (i + 1 < args.size()) line.hostAt = ParseRelayUrl(args[i + 1], false, noCode);
-            if (!line.hostAt)
-                return Mistake("--host wants ws://HOST[:PORT] (or wss://)" +
-                               (i + 1 < args.size() ? ", not '" + std::string(args[i + 1]) + "'"
-                                                    : std::string()));
+            if (i + 1 < args.size())
+                relay = ParseRelayUrl(args[i + 1], join, join ? line.roomCode : noCode);
+            if (!relay)
+                return Mistake(std::string(arg) + " wants " +
+                               (join ? "ws://HOST[:PORT]/CODE" : "ws://HOST[:PORT]") +
+                               " (or wss://)" + ValueShown(args, i));
+            ++i;
+        } else if (arg == "--player") {
+            if (line.player != 0) return Mistake("--player is given twice");
+            const std::string_view seat = i + 1 < args.size() ? args[i + 1] : std::string_view();
+            if (seat != "2" && seat != "3" && seat != "4")
+                return Mistake("--player wants 2, 3 or 4" + ValueShown(args, i));
+            line.player = static_cast<uint8_t>(seat[0] - '0');
             ++i;
         } else if (arg.starts_with("-")) {
             return Mistake("unknown option " + std::string(arg));
@@ -55,6 +70,16 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     // A replay's keys are the recording's alone: no remote player's could join them.
     if (line.hostAt && !line.replayPath.empty())
         return Mistake("--host and --replay cannot go together");
+    if (line.joinAt) {
+        // A follower plays the host's keys, on the host's settings, in a folder of its own.
+        if (line.hostAt) return Mistake("--host and --join cannot go together");
+        if (!line.replayPath.empty() || !line.recordPath.empty())
+            return Mistake("--join plays the host's keys: no --record or --replay with it");
+        if (line.folder != FolderChoice::Default)
+            return Mistake("--join runs in a folder of its own: no --user-folder or --here");
+    } else if (line.player != 0) {
+        return Mistake("--player asks for a seat in the game of --join");
+    }
     return line;
 }
 
@@ -70,20 +95,30 @@ bool RunsInUserFolder(FolderChoice choice, bool installed, bool settingsFileHere
     return installed && !settingsFileHere;
 }
 
-std::string Usage(std::string_view program) {
+std::string Usage(std::string_view program, bool plays) {
     const std::string name(program);
-    return "usage: " + name +
-           " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
-           std::string(8 + name.size(), ' ') +
-           "[--user-folder | --here] [--host ws://HOST[:PORT]]\n" +
-           "  --fullscreen       start in full screen (Alt+Enter switches)\n"
-           "  --integer-scaling  scale the picture by whole factors only\n"
-           "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
-           "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
-           "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
-           "                     missing, as the desktop menu starts it; not in this folder\n"
-           "  --here             run in this folder even without a kormivex.cfg (installed\n"
-           "                     programs otherwise use ~/.config/kormivex then)\n"
-           "  --host URL         host a network game at the relay URL (ws://HOST[:PORT] or\n"
-           "                     wss://): others join with the --join line told on stderr\n";
+    const std::string indent(8 + name.size(), ' ');
+    std::string usage = "usage: " + name +
+                        " [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]\n" +
+                        indent + "[--user-folder | --here]\n";
+    if (plays)
+        usage += indent + "[--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE [--player N]]\n";
+    usage +=
+        "  --fullscreen       start in full screen (Alt+Enter switches)\n"
+        "  --integer-scaling  scale the picture by whole factors only\n"
+        "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
+        "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
+        "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"
+        "                     missing, as the desktop menu starts it; not in this folder\n"
+        "  --here             run in this folder even without a kormivex.cfg (installed\n"
+        "                     programs otherwise use ~/.config/kormivex then)\n";
+    if (plays)
+        usage +=
+            "  --host URL         host a network game at the relay URL (ws://HOST[:PORT] or\n"
+            "                     wss://): others join with the --join line told on stderr\n"
+            "  --join URL/CODE    follow the host's game in room CODE at the relay URL, on\n"
+            "                     the host's settings; the arrows, w d s a, Space and the pads\n"
+            "                     steer a player of the host's\n"
+            "  --player N         with --join: steer player N (2, 3 or 4) if it is free\n";
+    return usage;
 }

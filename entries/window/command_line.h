@@ -1,9 +1,11 @@
 #pragma once
 // The programs' command line in the window:
 //   PROGRAM [--fullscreen] [--integer-scaling] [--record FILE | --replay FILE]
-//           [--user-folder | --here] [--host ws://HOST[:PORT]]
+//           [--user-folder | --here]
+//           [--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE [--player N]]
 // Pure: it reads the arguments and says what they ask for.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,11 @@ struct CommandLine {
     FolderChoice folder = FolderChoice::Default;
     // The relay to host a network game at (NETWORK.md); none: no network game.
     std::optional<RelayAddress> hostAt;
+    // The relay of a network game to follow, and its room's code as given; none: no game to
+    // follow. `player`: the seat asked for (2..4), 0 for any free one.
+    std::optional<RelayAddress> joinAt;
+    std::string roomCode;
+    uint8_t player = 0;
 };
 
 // `args` are the arguments after the program's name.
@@ -40,6 +47,6 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args);
 // of the build tree runs where it was started unless asked, as under DOS.
 bool RunsInUserFolder(FolderChoice choice, bool installed, bool settingsFileHere);
 
-// The usage lines for `program`, each ended by a line feed; the version on a line of its own
-// follows them in --help.
-std::string Usage(std::string_view program);
+// The usage lines for `program`, each ended by a line feed, with the network game's options
+// for a program that `plays` one; the version on a line of its own follows them in --help.
+std::string Usage(std::string_view program, bool plays);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,7 +27,9 @@
 #include "settings/settings_codec.h"
 
 #ifdef KX_NETWORK_PLAY
+#include "entries/window/window_follower.h"
 #include "entries/window/window_host.h"
+#include "host/private_folder.h"
 #endif
 
 namespace {
@@ -36,7 +39,7 @@ constexpr int kNoFolderStatus = 1;  // as for no window: the program cannot star
 
 int Refuse(const WindowEntry& entry, const std::string& why, bool withUsage) {
     std::cerr << entry.program << ": " << why << "\n";
-    if (withUsage) std::cerr << Usage(entry.program);
+    if (withUsage) std::cerr << Usage(entry.program, entry.networkPlay);
     return kUsageStatus;
 }
 
@@ -142,27 +145,87 @@ std::shared_ptr<KeyRecorder> PrepareRecording(const WindowEntry& entry,
     return recorder;
 }
 
+#ifndef KX_NETWORK_PLAY
+std::string NoNetworkPlay(const WindowEntry& entry) {
+    return "this " + std::string(entry.program) +
+           " is built without network play (make build gives build/kormivex with it)";
+}
+#endif
+
+// Runs the program in its window with a copy of its standard output for the window's report;
+// the status `finish` makes of the program's.
+int RunProgramInWindow(const WindowEntry& entry, WindowOptions options,
+                       const std::function<int(int status)>& finish) {
+    OutputCopy standardOutput(std::cout);
+    options.report = &standardOutput;
+    return finish(RunInWindow(entry.program, ProgramOnMachine(entry.body, standardOutput.Stream()),
+                              std::move(options)));
+}
+
+#ifdef KX_NETWORK_PLAY
+// Follows the game of --join: the room joined before any window, the program run on the host's
+// stream in a folder of its own that holds only the host's settings file (the follower's own
+// is never read or written).
+int RunFollowing(const WindowEntry& entry, const CommandLine& line, WindowOptions options) {
+    const std::string room = RelayUrl(*line.joinAt) + "/" + line.roomCode;
+    std::string why;
+    const std::unique_ptr<WindowFollower> follower =
+        WindowFollower::Join(entry.program, *line.joinAt, line.roomCode, line.player, why);
+    if (!follower) return Refuse(entry, "cannot join the room " + room + ": " + why, false);
+    std::optional<std::string_view> bytes;
+    if (const auto& settings = follower->HostsSettings())
+        bytes = std::string_view(reinterpret_cast<const char*>(settings->data()), settings->size());
+    const auto folder = PrivateFolder::Enter(kSettingsFileName, bytes);
+    if (!folder)
+        return Refuse(entry, "cannot make a folder for the host's settings: " + folder.error(),
+                      false);
+    // An end at once (the window closed) leaves no folder behind either.
+    NoteBeforeEndingAtOnce([path = (*folder)->Path()](int status, std::string_view) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        return status;
+    });
+    std::cerr << entry.program << ": following the room " << room << std::endl;
+    options.title = follower->Title();
+    options.follower = &follower->Follower();
+    options.serveFollower = [&game = *follower](Keyboard& ownKeys) { game.Serve(ownKeys); };
+    options.liveTitle = [&game = *follower] { return game.Title(); };
+    return RunProgramInWindow(entry, std::move(options),
+                              [&follower](int status) { return follower->Finish(status); });
+}
+#endif
+
 }  // namespace
 
 int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (line.action) {
         case CommandLine::Action::Help:
-            std::cout << Usage(entry.program) << entry.program << " " KX_VERSION "\n";
+            std::cout << Usage(entry.program, entry.networkPlay) << entry.program
+                      << " " KX_VERSION "\n";
             return 0;
         case CommandLine::Action::Mistake:
             return Refuse(entry, line.mistake, true);
         case CommandLine::Action::Run:
             break;
     }
-    if (line.hostAt && !entry.hosts)
+    if (line.hostAt && !entry.networkPlay)
         return Refuse(entry, "no network game to host: --host is for kormivex", true);
+    if (line.joinAt && !entry.networkPlay)
+        return Refuse(entry, "no network game to join: --join is for kormivex", true);
 
     WindowOptions options;
     options.fullscreen = line.fullscreen;
     options.integerScaling = line.integerScaling;
     options.windowClass = entry.windowClass;
     options.icon = entry.icon;
+    if (line.joinAt) {
+#ifdef KX_NETWORK_PLAY
+        return RunFollowing(entry, line, std::move(options));
+#else
+        return Refuse(entry, NoNetworkPlay(entry), false);
+#endif
+    }
 
     // The recording and the replay are named from the folder the program was started in.
     if (!line.replayPath.empty())
@@ -226,19 +289,17 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
         options.title = std::string(entry.program) + " - room " + host->Code();
         options.publisher = &host->Publisher();
         options.remoteKeys = [&room = *host](Keyboard& keyboard) { room.Serve(keyboard); };
+        // A window closed ends the program where it is: its followers' programs end there too.
+        NoteBeforeEndingAtOnce([&room = *host](int status, std::string_view) {
+            room.EndAtOnce(status);
+            return status;
+        });
     }
 #else
-    if (line.hostAt)
-        return Refuse(entry,
-                      "this " + std::string(entry.program) +
-                          " is built without network play (make build gives build/kormivex "
-                          "with it)",
-                      false);
+    if (line.hostAt) return Refuse(entry, NoNetworkPlay(entry), false);
 #endif
 
-    OutputCopy standardOutput(std::cout);
-    options.report = &standardOutput;
-    const int status = RunInWindow(
-        entry.program, ProgramOnMachine(entry.body, standardOutput.Stream()), std::move(options));
-    return recorder && recorder->Failed() ? kUsageStatus : status;
+    return RunProgramInWindow(entry, std::move(options), [&recorder](int status) {
+        return recorder && recorder->Failed() ? kUsageStatus : status;
+    });
 }

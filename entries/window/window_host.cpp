@@ -37,3 +37,12 @@ void WindowHost::Publish(const net::Message& message) {
     const std::lock_guard lock(mutex_);
     host_->Publish(message);
 }
+
+void WindowHost::EndAtOnce(int status) {
+    publisher_->EndAtOnce(status);
+    // What the relay sent meanwhile is read, so the connection's end, which follows at once,
+    // is an orderly one that loses nothing of what went out.
+    const std::lock_guard lock(mutex_);
+    Keyboard ignored;
+    host_->Serve(ignored, std::chrono::milliseconds(100));
+}

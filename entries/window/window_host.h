@@ -30,6 +30,9 @@ class WindowHost {
     void Serve(Keyboard& keyboard);
     // The publisher of the run, for the window's machine; on the program's thread.
     StreamPublisher& Publisher() { return *publisher_; }
+    // The program is ended at once (its window closed, a stop signal) with `status`: the
+    // followers get the stream's End, as they get a program's own end; from any thread.
+    void EndAtOnce(int status);
 
   private:
     explicit WindowHost(std::unique_ptr<NetworkHost> host) : host_(std::move(host)) {}

@@ -13,6 +13,11 @@ HeadlessMachine::HeadlessMachine(HeadlessOptions options)
 
 void HeadlessMachine::EndScript() {
     scriptSpent_ = true;
+    // A follower's host was ended at this look (its window closed, its key script spent):
+    // this run ends here too, as the host's did.
+    if (options_.follower)
+        if (const std::optional<int> hosts = options_.follower->HostsEnd())
+            throw ProgramEnd{*hosts};
     throw ProgramEnd{kScriptSpentStatus};
 }
 

@@ -32,7 +32,8 @@ struct HeadlessOptions {
     // this stream as they happen.
     StreamPublisher* publisher = nullptr;
     // A follower: the keyboard is this host's stream instead of the key script, and each
-    // round's picture and the end are compared with the host's.
+    // round's picture and the end are compared with the host's. A run that reaches the
+    // stream's End at a look ends there with the host's status (the host was ended there).
     StreamFollower* follower = nullptr;
 };
 

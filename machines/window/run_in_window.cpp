@@ -21,6 +21,7 @@
 #include "machines/window/sdl_key_usage.h"
 #include "machines/window/window_machine.h"
 #include "machines/window/window_screen.h"
+#include "pc/follower_pushes.h"
 #include "pc/key_events.h"
 
 namespace {
@@ -74,13 +75,17 @@ KeyModifiers ModifiersOf(uint16_t mod) {
 
 class EventPump {
   public:
-    EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options)
-        : machine_(machine),
-          screen_(screen),
+    // A follower's own keys and pads go to `ownKeys`, not to the program.
+    EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options,
+              Keyboard& ownKeys)
+        : screen_(screen),
+          typedInto_(options.follower ? ownKeys : machine.keyboard),
           // A replay takes its keys from the recording alone.
-          keys_(machine.keyboard,
+          keys_(typedInto_,
                 machine.Replaying() ? KeyEvents::Typing::Ignored : KeyEvents::Typing::ToProgram) {
-        if (options.padKeys && !machine.Replaying())
+        if (options.follower)
+            pads_ = std::make_unique<GamePads>(kFollowerPadKeys);
+        else if (options.padKeys && !machine.Replaying())
             pads_ = std::make_unique<GamePads>(*options.padKeys);
     }
 
@@ -126,7 +131,7 @@ class EventPump {
                 screen_.TexturesLost();
                 break;
             default:
-                if (pads_) pads_->Take(event, machine_.keyboard);
+                if (pads_) pads_->Take(event, typedInto_);
         }
         return true;
     }
@@ -137,8 +142,8 @@ class EventPump {
     }
 
   private:
-    WindowMachine& machine_;
     WindowScreen& screen_;
+    Keyboard& typedInto_;
     KeyEvents keys_;
     std::unique_ptr<GamePads> pads_;
 };
@@ -218,7 +223,9 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
     options.replay.reset();
     const bool replaying = replay.has_value();
     WindowMachine machine(options.recorder, std::move(replay),
-                          replaying ? nullptr : options.publisher);
+                          replaying ? nullptr : options.publisher,
+                          replaying ? nullptr : options.follower);
+    if (replaying) options.follower = nullptr;
     std::atomic<bool> ended{false};
     int status = 0;
     std::thread program([&] {
@@ -232,7 +239,9 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         SDL_PushEvent(&wake);  // so the window need not wait for its next frame to see it
     });
 
-    EventPump events(machine, *screen, options);
+    Keyboard ownKeys;  // a follower's own keys, for the host
+    EventPump events(machine, *screen, options, ownKeys);
+    std::string title = options.title;
     const auto interval = screen->RefreshInterval();
     const auto start = Clock::now();
     auto nextFrame = start;
@@ -254,6 +263,13 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         if (now < nextFrame && !finished) continue;
 
         if (options.remoteKeys && !replaying) options.remoteKeys(machine.keyboard);
+        if (options.serveFollower && options.follower) options.serveFollower(ownKeys);
+        if (options.liveTitle) {
+            if (std::string asked = options.liveTitle(); asked != title) {
+                title = std::move(asked);
+                screen->SetTitle(title);
+            }
+        }
         const bool presented = screen->Show(machine.video, CursorLit(now - start));
         if (finished) break;
         nextFrame = presented ? Clock::now() + interval - kPresentMargin : now + interval;

@@ -13,6 +13,7 @@
 #include "pc/key_script.h"
 #include "pc/machine.h"
 #include "pc/pad_steering.h"
+#include "pc/stream_follower.h"
 #include "pc/stream_publisher.h"
 
 // The name of the thread the program runs on, as the system shows it.
@@ -42,8 +43,17 @@ struct WindowOptions {
     // not wait. Neither is used with a replay.
     StreamPublisher* publisher = nullptr;
     std::function<void(Keyboard& keyboard)> remoteKeys;
-    // The window's title; empty: the program's name.
+    // A network game's follower: the program's keyboard is the host's stream, `follower`
+    // (not with a replay). The window's own keys and pads do not reach the program: their
+    // key words go to `ownKeys`, the pads pressing the arrow keys; `serveFollower`, on the
+    // window's thread at each frame, brings the stream to `follower` and takes them, and must
+    // not wait.
+    StreamFollower* follower = nullptr;
+    std::function<void(Keyboard& ownKeys)> serveFollower;
+    // The window's title; empty: the program's name. `liveTitle`, if given, is asked at each
+    // frame on the window's thread, and a title that changed retitles the window.
     std::string title;
+    std::function<std::string()> liveTitle;
     // What the program wrote (its run-time error report), if kept: when it ends with a status
     // but 0 and 255, the window keeps its last screen and shows that report and the status
     // over its bottom rows until a key is pressed or the window is closed.

@@ -2,18 +2,40 @@
 
 #include "pc/program_end.h"
 
+void WindowMachine::EndHere() {
+    // The host's program ended at this look (its stream's End), or its stream was cut, which
+    // ends as a recording that stops short does.
+    throw ProgramEnd{follower_ ? follower_->HostsEnd().value_or(kRecordingCutStatus)
+                               : kRecordingCutStatus};
+}
+
+KeyScriptPlayer::Step WindowMachine::FollowLook(bool awaiting) {
+    const StreamFollower::Backlog backlog = follower_->Waiting();
+    CatchUp(backlog.looks > StreamFollower::kCatchUpLooks);
+    const KeyScriptPlayer::Step step =
+        awaiting ? follower_->Await(keyboard) : follower_->Idle(keyboard);
+    // The look waited for the stream on the wall clock, as for a key.
+    if (!backlog.ready) Waited();
+    return step;
+}
+
 void WindowMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
-    if (replay_ && replay_->Idle(keyboard) == KeyScriptPlayer::Step::Spent)
-        throw ProgramEnd{kRecordingCutStatus};
+    KeyScriptPlayer::Step step = KeyScriptPlayer::Step::Key;
+    if (follower_)
+        step = FollowLook(false);
+    else if (replay_)
+        step = replay_->Idle(keyboard);
+    if (step == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
 void WindowMachine::AwaitKey() {
-    if (!replay_) return RealTimeMachine::AwaitKey();
+    if (!replay_ && !follower_) return RealTimeMachine::AwaitKey();
     KeyScriptPlayer::Step step;
-    while ((step = replay_->Await(keyboard)) == KeyScriptPlayer::Step::Wait) {
+    while ((step = follower_ ? FollowLook(true) : replay_->Await(keyboard)) ==
+           KeyScriptPlayer::Step::Wait) {
     }
-    if (step == KeyScriptPlayer::Step::Spent) throw ProgramEnd{kRecordingCutStatus};
+    if (step == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
 void WindowMachine::FoundNoKey() {
@@ -32,12 +54,24 @@ void WindowMachine::BreakTaken() {
 }
 
 void WindowMachine::GraphicsClosing() {
-    if (!publisher_) return;
-    auto lock = video.Lock();
-    publisher_->RoundEnded(video.graphics);
+    if (publisher_) {
+        auto lock = video.Lock();
+        publisher_->RoundEnded(video.graphics);
+    }
+    if (follower_) {
+        // Compared once the host's round end has come, which the window's thread brings: the
+        // picture is copied, so the window does not wait on it meanwhile.
+        Framebuffer picture;
+        {
+            auto lock = video.Lock();
+            picture = video.graphics;
+        }
+        follower_->RoundEnded(picture);
+    }
 }
 
 void WindowMachine::ProgramEnded(int status) {
+    if (follower_) follower_->ProgramEnded(status);
     if (!recorder_ && !publisher_) return;
     const std::optional<BiosKey> left = keyboard.Take();
     if (recorder_) recorder_->ProgramEnded(status, left);

@@ -2,13 +2,17 @@
 // The machine of the window: keys come from the window's thread, the processor is the PC of a
 // fixed speed kept to the wall clock (realtime_machine.h). It can record what the program takes
 // from the keyboard, or give the program recorded keys instead of the window's, and publish
-// what it takes, with each round's picture, as a network game's stream.
+// what it takes, with each round's picture, as a network game's stream, or follow such a
+// stream: the program's keyboard is then the host's, and its processor runs ahead of the wall
+// clock while the stream holds more than a moment's play (a late joiner catches up at once)
+// and waits for it where it has not come yet.
 
 #include <optional>
 
 #include "pc/key_recorder.h"
 #include "pc/key_script_player.h"
 #include "pc/realtime_machine.h"
+#include "pc/stream_follower.h"
 #include "pc/stream_publisher.h"
 
 class WindowMachine : public RealTimeMachine {
@@ -18,11 +22,15 @@ class WindowMachine : public RealTimeMachine {
     static constexpr int kRecordingCutStatus = 255;
 
     // `recorder`, if given, records the run; `replay`, if given, is the program's keyboard;
-    // `publisher`, if given, publishes the run.
+    // `publisher`, if given, publishes the run; `follower`, if given, is the program's keyboard
+    // (a host's stream), and the run's end status is the host's.
     explicit WindowMachine(KeyRecorder* recorder = nullptr,
                            std::optional<KeyScriptPlayer> replay = std::nullopt,
-                           StreamPublisher* publisher = nullptr)
-        : recorder_(recorder), replay_(std::move(replay)), publisher_(publisher) {}
+                           StreamPublisher* publisher = nullptr, StreamFollower* follower = nullptr)
+        : recorder_(recorder),
+          replay_(std::move(replay)),
+          publisher_(publisher),
+          follower_(follower) {}
 
     // Whether the keys come from a recording, not from the window.
     bool Replaying() const { return replay_.has_value(); }
@@ -37,7 +45,13 @@ class WindowMachine : public RealTimeMachine {
     void ProgramEnded(int status) override;
 
   private:
+    // A look of a follower's program: what the host's look found, waited for.
+    KeyScriptPlayer::Step FollowLook(bool awaiting);
+    // The program's keys ran out: a recording or the host's stream stopped here.
+    [[noreturn]] void EndHere();
+
     KeyRecorder* recorder_;
     std::optional<KeyScriptPlayer> replay_;
     StreamPublisher* publisher_;
+    StreamFollower* follower_;
 };

@@ -142,6 +142,10 @@ void WindowScreen::TexturesLost() {
     redraw_ = true;
 }
 
+void WindowScreen::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
 bool WindowScreen::Fullscreen() const {
     return fullscreenByHand_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }

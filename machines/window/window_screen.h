@@ -48,6 +48,8 @@ class WindowScreen {
     // is moved and sized to cover its display, and put back.
     void ToggleFullscreen();
 
+    void SetTitle(const std::string& title);
+
     // From now on `text` is drawn over the bottom rows of what is shown (DrawNotice).
     void ShowNotice(std::string text);
 

@@ -51,6 +51,14 @@ refuse "a recording that cannot be written" \
 if [ "$name" = kxcfg ]; then
     refuse "--host, which only kormivex takes" "no network game to host: --host is for kormivex" \
         --host ws://127.0.0.1:7777
+    refuse "--join, which only kormivex takes" "no network game to join: --join is for kormivex" \
+        --join ws://127.0.0.1:7777/abcdefghijklmnop
+    run --help
+    e2e_expect "--help: no network game's options" "" "$(grep -E -e '--(host|join|player)' out.txt)"
+else
+    run --help
+    e2e_expect "--help: the network game's options" 3 \
+        "$(grep -cE '^  --(host|join|player) ' out.txt)"
 fi
 e2e_expect "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 

@@ -12,6 +12,7 @@ E2E_FAILURES=0
 E2E_CHECKS=0
 E2E_PID=
 E2E_XVFB_PID=
+E2E_HELPERS=()  # the test's other processes (a relay, a follower), ended with it
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kx-e2e.XXXXXX")
 # The desktop: 1600x1200 holds the 640x480 picture twice over, so every test also sees the
 # picture scaled.
@@ -72,6 +73,11 @@ e2e_abort() {
 }
 
 e2e_cleanup() {
+    local pid
+    for pid in "${E2E_HELPERS[@]}"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
         kill "$E2E_PID" 2>/dev/null
         wait "$E2E_PID" 2>/dev/null
@@ -119,6 +125,62 @@ e2e_start_display() {
     done
     [ -n "$E2E_XVFB_PID" ] || e2e_abort "Xvfb did not start"
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# e2e_start_relay KXRELAY NAME [ARGS...]: a kxrelay of the test's own on a free port of
+# 127.0.0.1, its log in $E2E_TMP/NAME.log, ended with the test; its URL in E2E_RELAY and its
+# process in E2E_RELAY_PID.
+# shellcheck disable=SC2034 # E2E_RELAY_PID is for the tests that source this file to read
+e2e_start_relay() {
+    local kxrelay=$1 name=$2
+    shift 2
+    "$kxrelay" --listen 127.0.0.1:0 "$@" 2>"$E2E_TMP/$name.log" &
+    E2E_RELAY_PID=$!
+    E2E_HELPERS+=("$E2E_RELAY_PID")
+    E2E_RELAY=
+    for _ in $(seq 100); do
+        E2E_RELAY=$(sed -n 's|^kxrelay: listening on \(ws://127\.0\.0\.1:[0-9]*\)/$|\1|p' \
+            "$E2E_TMP/$name.log")
+        [ -n "$E2E_RELAY" ] && return
+        sleep 0.1
+    done
+    e2e_abort "kxrelay did not listen"
+}
+
+# e2e_gone_relay KXRELAY: a relay's URL that nothing listens on (the port just freed by a
+# kxrelay of its own), in E2E_RELAY.
+e2e_gone_relay() {
+    e2e_start_relay "$1" gone
+    kill "$E2E_RELAY_PID"
+    wait "$E2E_RELAY_PID" 2>/dev/null
+}
+
+# e2e_refused FOLDER WHAT EXPECTED-MESSAGE PROGRAM ARGS...: the program, started in FOLDER,
+# ends with status 2 and its first line on stderr is the message, before it opens a window: it
+# is given no display, which a window would end on with status 1.
+e2e_refused() {
+    local folder=$1 what=$2 message=$3
+    shift 3
+    (cd "$folder" && exec env -u DISPLAY "$@") >"$E2E_TMP/refused-out.log" \
+        2>"$E2E_TMP/refused-err.log"
+    e2e_expect "$what: status" 2 "$?"
+    e2e_expect "$what: message" "$message" "$(head -n 1 "$E2E_TMP/refused-err.log")"
+}
+
+# e2e_wait_helper PID: waits up to ten seconds for one of the test's other processes to end;
+# its status in E2E_STATUS (or "running").
+# shellcheck disable=SC2034 # E2E_STATUS is for the tests that source this file to read
+e2e_wait_helper() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$1" 2>/dev/null; then
+        E2E_STATUS=running
+        return
+    fi
+    wait "$1"
+    E2E_STATUS=$?
 }
 
 # e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs.
