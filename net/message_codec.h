@@ -4,6 +4,7 @@
 // allows, every field in its range. Anything else is an error, never a partly read message.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -26,6 +27,14 @@ std::variant<MessageType, DecodeError> CheckFrame(std::span<const uint8_t> bytes
 
 // Exactly one message that fills `bytes`, or why not.
 std::variant<Message, DecodeError> Decode(std::span<const uint8_t> bytes);
+
+// The message `bytes` hold, or none when they hold no valid one (nor any bytes at all).
+inline std::optional<Message> DecodeOrNone(const std::optional<std::vector<uint8_t>>& bytes) {
+    if (!bytes) return std::nullopt;
+    auto decoded = Decode(*bytes);
+    if (auto* message = std::get_if<Message>(&decoded)) return std::move(*message);
+    return std::nullopt;
+}
 
 // The bytes of a message, which must hold values in their ranges (a direction 1..4, a room
 // code of the alphabet, an inner message of the right class): what Decode gives always does.

@@ -93,11 +93,11 @@ void RelayClient::ServiceUntil(Done done, std::chrono::milliseconds timeout) {
     lws_sul_cancel(&deadline.sul);
 }
 
-bool RelayClient::Send(std::span<const uint8_t> bytes, std::chrono::milliseconds timeout) {
+bool RelayClient::Send(std::span<const uint8_t> bytes) {
     if (closed_) return false;
     outbox_.emplace_back(bytes.begin(), bytes.end());
     lws_callback_on_writable(wsi_);
-    ServiceUntil([&] { return outbox_.empty() || closed_; }, timeout);
+    ServiceUntil([&] { return outbox_.empty() || closed_; }, kSendTimeout);
     return outbox_.empty();
 }
 

@@ -16,6 +16,11 @@ TimeOfDay ModelledProcessor::Clock() {
 }
 
 void ModelledProcessor::KeepToWall() {
+    nextCheckNs_ = modelNs_ + kSliceNs;
+    if (catchingUp_) {
+        originNs_ = wall_.NowNs() - modelNs_;
+        return;
+    }
     const int64_t wallNs = WallNs();
     if (wallNs - modelNs_ > kMaxLagNs) originNs_ += wallNs - modelNs_ - kMaxLagNs;
     if (modelNs_ > wallNs) {
@@ -24,11 +29,11 @@ void ModelledProcessor::KeepToWall() {
         else
             wall_.SleepUntilKey(originNs_ + modelNs_, keyboard_);
     }
-    nextCheckNs_ = modelNs_ + kSliceNs;
 }
 
 void ModelledProcessor::Delay(uint16_t ms) {
     modelNs_ = std::max(modelNs_, WallNs()) + ms * int64_t{1'000'000};
+    if (catchingUp_) return KeepToWall();
     while (WallNs() < modelNs_) wall_.SleepUntil(originNs_ + modelNs_);
     nextCheckNs_ = modelNs_ + kSliceNs;
 }

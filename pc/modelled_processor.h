@@ -53,6 +53,10 @@ class ModelledProcessor {
     void Delay(uint16_t ms);
     // The program has waited for a key on the wall clock: the model moves on with it.
     void Waited();
+    // While `catchingUp`, the processor never sleeps: the wall clock is taken to be where the
+    // model is, so that once it stops catching up it keeps to the wall clock from there (a
+    // follower that has many looks of the host's waiting runs through them at once).
+    void SetCatchingUp(bool catchingUp) { catchingUp_ = catchingUp; }
 
     // Modelled nanoseconds since the start.
     int64_t Ns() const { return modelNs_; }
@@ -73,4 +77,5 @@ class ModelledProcessor {
     int64_t originNs_;  // the wall clock's reading at the model's 0
     int64_t modelNs_ = 0;
     int64_t nextCheckNs_ = kSliceNs;
+    bool catchingUp_ = false;
 };

@@ -5,35 +5,6 @@
 #include "host/random_bytes.h"
 #include "net/message_codec.h"
 
-namespace {
-
-constexpr std::chrono::seconds kRelayAnswer{10};
-
-std::optional<net::Message> DecodeOrNone(const std::optional<std::vector<uint8_t>>& bytes) {
-    if (!bytes) return std::nullopt;
-    auto decoded = net::Decode(*bytes);
-    if (auto* message = std::get_if<net::Message>(&decoded)) return std::move(*message);
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
-                                               const SteeringKeys& keys, std::string& why) {
-    auto client = net::RelayClient::Connect(relay, kRelayAnswer, why);
-    if (!client) return nullptr;
-    if (!client->Send(net::Encode(net::Open{}))) {
-        why = "the relay closed the connection";
-        return nullptr;
-    }
-    const auto answer = DecodeOrNone(client->Receive(kRelayAnswer));
-    if (const auto* opened = answer ? std::get_if<net::Opened>(&*answer) : nullptr)
-        return std::unique_ptr<NetworkHost>(new NetworkHost(std::move(client), keys, *opened));
-    why = answer && std::holds_alternative<net::Refused>(*answer) ? "the relay refused a room"
-                                                                  : "no room from the relay";
-    return nullptr;
-}
-
 void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -43,7 +14,7 @@ void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
         if (!bytes) return;
         // The relay's own messages are trusted no further than a peer's: one that does not
         // decode is left alone.
-        if (const auto message = DecodeOrNone(bytes)) Handle(*message, keyboard);
+        if (const auto message = net::DecodeOrNone(bytes)) Handle(*message, keyboard);
     }
 }
 

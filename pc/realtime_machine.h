@@ -24,6 +24,8 @@ class RealTimeMachine : public Machine {
 
     // Modelled nanoseconds since the program's start.
     int64_t ModelledNs() const { return processor_.Ns(); }
+    // The processor runs without sleeping while `catchingUp` (ModelledProcessor::SetCatchingUp).
+    void SetCatchingUp(bool catchingUp) { processor_.SetCatchingUp(catchingUp); }
 
   protected:
     // The program has waited for a key on the wall clock.

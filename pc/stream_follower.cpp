@@ -26,6 +26,10 @@ bool StreamFollower::Take(const net::Message& message) {
                std::holds_alternative<net::RoundEnd>(message) ||
                std::holds_alternative<net::End>(message)) {
         ended_ = std::holds_alternative<net::End>(message);
+        if (const auto* noKey = std::get_if<net::NoKey>(&message))
+            looksWaiting_ += noKey->looks;
+        else if (!ended_ && !std::holds_alternative<net::RoundEnd>(message))
+            ++looksWaiting_;
         items_.push_back(message);
     } else {
         MismatchLocked("the host sent a message that is not its stream's");
@@ -59,17 +63,21 @@ StreamFollower::Step StreamFollower::LookLocked(std::unique_lock<std::mutex>& lo
         if (!item) return Step::Spent;
         if (auto* noKey = std::get_if<net::NoKey>(item)) {
             // A program that waits for a key gets the next one, whatever looks come before it.
-            if (awaiting || --noKey->looks == 0) items_.pop_front();
+            const uint32_t looks = awaiting ? noKey->looks : 1;
+            looksWaiting_ -= looks;
+            if ((noKey->looks -= looks) == 0) items_.pop_front();
             return Step::Wait;
         }
         if (const auto* key = std::get_if<net::Key>(item)) {
             keyboard.Push({key->ch, key->scan});
             items_.pop_front();
+            --looksWaiting_;
             return Step::Key;
         }
         if (std::holds_alternative<net::Break>(*item)) {
             keyboard.NoteBreak();
             items_.pop_front();
+            --looksWaiting_;
             return Step::Key;
         }
         if (const auto* round = std::get_if<net::RoundEnd>(item)) {
@@ -129,6 +137,11 @@ void StreamFollower::ProgramEnded(int status) {
     else if (hosts->status != status)
         MismatchLocked("the program ended with status " + std::to_string(status) +
                        ", the host's with " + std::to_string(hosts->status));
+}
+
+uint64_t StreamFollower::LooksWaiting() const {
+    std::lock_guard lock(mutex_);
+    return looksWaiting_;
 }
 
 std::vector<std::string> StreamFollower::Mismatches() const {

@@ -47,6 +47,9 @@ class StreamFollower {
     void ProgramEnded(int status);
 
     std::vector<std::string> Mismatches() const;
+    // The looks the host made that this program has not made yet, as far as the stream has
+    // come: how far behind the host it is.
+    uint64_t LooksWaiting() const;
 
   private:
     // The item in front, waited for; none when the stream ended before it.
@@ -58,6 +61,7 @@ class StreamFollower {
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<net::Message> items_;
+    uint64_t looksWaiting_ = 0;  // in items_: each NoKey's looks, one for a Key or Break
     bool started_ = false;
     std::optional<std::vector<uint8_t>> settings_;
     bool ended_ = false;   // End has come

@@ -234,3 +234,24 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
 }
 
 }  // namespace
+
+// How far behind the host a follower is: the looks the stream holds that its program has not
+// made yet, each NoKey's looks and one for each key or break.
+TEST(LookStream, AFollowerCountsTheHostsLooksItHasNotMadeYet) {
+    StreamFollower follower;
+    Keyboard keyboard;
+    follower.Take(net::Start{});
+    for (const net::Message& message : Stream{net::NoKey{5}, net::Key{'a', 0x1E}, net::Break{},
+                                              net::RoundEnd{1, 0}, net::NoKey{2}})
+        follower.Take(message);
+    EXPECT_EQ(follower.LooksWaiting(), 9u);
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Wait);
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Wait);
+    EXPECT_EQ(follower.LooksWaiting(), 7u);
+    // A wait for a key takes the rest of the looks before the key, and the key.
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Wait);
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Key);
+    EXPECT_EQ(follower.LooksWaiting(), 3u);
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Key);  // the break
+    EXPECT_EQ(follower.LooksWaiting(), 2u);
+}

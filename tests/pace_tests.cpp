@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -215,6 +216,33 @@ TEST(Pace, DelaysAndWaitsMoveTheModelOnWithTheWallClock) {
     EXPECT_EQ(run.wall.Sleeps(), sleepsBefore) << "still making up the lag";
     run.machine.BusyPassesDone(ModelledProcessor::kSliceNs / ModelledProcessor::kBusyPassNs);
     EXPECT_EQ(run.wall.Sleeps(), sleepsBefore + 1) << "the lag beyond kMaxLagNs was let go";
+}
+
+// A follower with many of the host's looks waiting catches up: its frames run without a sleep,
+// and once it has caught up it keeps to the wall clock from where it is, not sleeping out the
+// time it ran ahead.
+TEST(Pace, CatchingUpRunsWithoutSleepingAndThenKeepsToTheWallClockFromThere) {
+    PacedGame run;
+    // A frame's work: its busy delay and three looks at the keyboard (a round's players would
+    // run into the walls within the frames run here).
+    const auto frame = [&run] {
+        run.machine.BusyPassesDone(2 * 12'485);
+        for (int look = 0; look < 3; ++look) ASSERT_FALSE(run.dos.KeyPressed());
+    };
+    run.machine.SetCatchingUp(true);
+    for (int i = 0; i < 400; ++i) frame();  // 10 modelled seconds
+    run.dos.Delay(100);
+    EXPECT_EQ(run.wall.Sleeps(), 0);
+
+    run.machine.SetCatchingUp(false);
+    const int64_t wallBefore = run.wall.NowNs();
+    const int64_t modelBefore = run.machine.ModelledNs();
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_GT(run.wall.Sleeps(), 0);
+    const int64_t wallNs = run.wall.NowNs() - wallBefore;
+    const int64_t modelNs = run.machine.ModelledNs() - modelBefore;
+    EXPECT_LE(std::abs(wallNs - modelNs), ModelledProcessor::kSliceNs)
+        << "a second of frames took " << wallNs / kMs << " ms of the wall clock";
 }
 
 }  // namespace
