@@ -1,15 +1,16 @@
 #include "entries/kxsim/network_play.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <variant>
 
+#include "entries/hosts_settings.h"
 #include "host/private_folder.h"
 #include "net/message_codec.h"
-#include "settings/settings_codec.h"
+#include "net/refusal_text.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -17,48 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr int kFailureStatus = 2;
 constexpr std::chrono::milliseconds kRelayAnswer = 10s;
-
-// The settings file of the current folder as the stream's Start carries it: its bytes, or
-// none when there is none; a message when it cannot be read or is longer than any settings
-// file kxcfg writes.
-Expected<std::optional<std::vector<uint8_t>>> HostsSettings() {
-    std::error_code error;
-    if (!std::filesystem::exists(kSettingsFileName, error))
-        return std::optional<std::vector<uint8_t>>();
-    if (!std::filesystem::is_regular_file(kSettingsFileName, error))
-        return Failure{std::string(kSettingsFileName) + " is not a regular file"};
-    std::ifstream in(kSettingsFileName, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    char byte;
-    while (bytes.size() <= net::kMaxSettingsBytes && in.get(byte))
-        bytes.push_back(static_cast<uint8_t>(byte));
-    if (!in && !in.eof()) return Failure{"cannot read " + std::string(kSettingsFileName)};
-    if (bytes.size() > net::kMaxSettingsBytes)
-        return Failure{std::string(kSettingsFileName) + " is longer than a settings file (" +
-                       std::to_string(net::kMaxSettingsBytes) + " bytes)"};
-    return std::optional<std::vector<uint8_t>>(std::move(bytes));
-}
-
-SteeringKeys KeysOf(const std::optional<std::vector<uint8_t>>& settings) {
-    SettingsDecoder decoder;
-    if (settings) decoder.Feed(*settings);
-    return decoder.Finish().keys;
-}
-
-std::string RefusalText(net::RefusalReason reason) {
-    switch (reason) {
-        case net::RefusalReason::NoSuchRoom:
-            return "there is no such room";
-        case net::RefusalReason::RoomFull:
-            return "the room is full";
-        case net::RefusalReason::HostGone:
-            return "the host is gone";
-        case net::RefusalReason::RelayFull:
-            return "the relay is full";
-        default:
-            return "refused (reason " + std::to_string(static_cast<int>(reason)) + ")";
-    }
-}
 
 }  // namespace
 
@@ -102,7 +61,8 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
     if (!message || !std::holds_alternative<net::Joined>(*message)) {
         const auto* refused = message ? std::get_if<net::Refused>(message) : nullptr;
         std::cerr << "kxsim: cannot join the room " << line.roomCode << ": "
-                  << (refused ? RefusalText(refused->reason) : "no answer from the relay") << "\n";
+                  << (refused ? net::RefusalText(refused->reason) : "no answer from the relay")
+                  << "\n";
         return nullptr;
     }
     options.keys = {};

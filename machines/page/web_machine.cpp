@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "machines/page/page_contract.h"
+#include "pc/program_end.h"
 
 // The answer of the page's thread to one request to store the files.
 struct KeepFilesAnswer {
@@ -35,4 +36,48 @@ int WebMachine::KeepFiles() {
     std::unique_lock lock(answer.mutex);
     answer.arrived.wait(lock, [&] { return answer.error.has_value(); });
     return *answer.error;
+}
+
+void WebMachine::KeyboardLooked() {
+    if (follower_) SetCatchingUp(follower_->LooksWaiting() > kCatchUpLooks);
+    RealTimeMachine::KeyboardLooked();
+}
+
+void WebMachine::KeyboardIdle() {
+    // Otherwise the keys are already in the buffer when they come: nothing to do.
+    if (follower_ && follower_->Idle(keyboard) == StreamFollower::Step::Spent)
+        throw ProgramEnd{kStreamCutStatus};
+}
+
+void WebMachine::AwaitKey() {
+    if (!follower_) return RealTimeMachine::AwaitKey();
+    StreamFollower::Step step;
+    while ((step = follower_->Await(keyboard)) == StreamFollower::Step::Wait) {
+    }
+    if (step == StreamFollower::Step::Spent) throw ProgramEnd{kStreamCutStatus};
+    Waited();
+}
+
+void WebMachine::FoundNoKey() {
+    if (publisher_) publisher_->FoundNoKey();
+}
+
+void WebMachine::KeyTaken(BiosKey key) {
+    if (publisher_) publisher_->KeyTaken(key);
+}
+
+void WebMachine::BreakTaken() {
+    if (publisher_) publisher_->BreakTaken();
+}
+
+void WebMachine::GraphicsClosing() {
+    if (!publisher_ && !follower_) return;
+    auto lock = video.Lock();
+    if (publisher_) publisher_->RoundEnded(video.graphics);
+    if (follower_) follower_->RoundEnded(video.graphics);
+}
+
+void WebMachine::ProgramEnded(int status) {
+    if (publisher_) publisher_->ProgramEnded(status, keyboard.Take());
+    if (follower_) follower_->ProgramEnded(status);
 }
