@@ -31,4 +31,3 @@ SteeringKeys KeysOf(const std::optional<std::vector<uint8_t>>& settings) {
     if (settings) decoder.Feed(*settings);
     return decoder.Finish().keys;
 }
-
