@@ -34,24 +34,3 @@ std::optional<int> StickDirection(int x, int y, std::optional<int> held) {
     if (ax > ay) return x > 0 ? 2 : 4;
     return y > 0 ? 3 : 1;
 }
-
-std::optional<int> FollowersPush(HidUsage usage) {
-    switch (usage) {
-        case HidUsage::ArrowUp:
-        case HidUsage::KeyW:
-            return 1;
-        case HidUsage::ArrowRight:
-        case HidUsage::KeyD:
-            return 2;
-        case HidUsage::ArrowDown:
-        case HidUsage::KeyS:
-            return 3;
-        case HidUsage::ArrowLeft:
-        case HidUsage::KeyA:
-            return 4;
-        case HidUsage::Space:
-            return 0;
-        default:
-            return std::nullopt;
-    }
-}

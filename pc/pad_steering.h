@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/hid_usage.h"
 #include "pc/keyboard.h"
 #include "pc/steering_keys.h"
 
@@ -22,7 +21,3 @@ std::optional<BiosKey> PadKeyWord(uint8_t code, int direction);
 // The direction (1..4) a stick at (x, y) points to, y growing downwards, if it is out of the
 // dead zone; `held` is the direction it pointed to so far, kept until the stick is nearly back.
 std::optional<int> StickDirection(int x, int y, std::optional<int> held);
-
-// What a follower's own key pushes for its player at the host (its arrow keys and w d s a, in
-// any layout's place of them): a direction 1..4, or 0 for Space; none for any other key.
-std::optional<int> FollowersPush(HidUsage usage);

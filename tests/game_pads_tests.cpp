@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machines/window/game_pads.h"
+#include "pc/followers_push.h"
 #include "pc/pad_steering.h"
 
 namespace {

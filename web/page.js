@@ -229,7 +229,9 @@ function networkGame(query) {
       panel.dataset.room = room;
     },
     kxSeated(player) {
-      $("network-status").textContent = `Following the host's game: your arrow keys, W D S A and Space steer player ${player}.`;
+      $("network-status").textContent = player
+        ? `Following the host's game: your arrow keys, W D S A and Space steer player ${player}.`
+        : "Following the host's game. Every player's seat is taken: your keys steer nobody.";
       panel.dataset.player = player;
     },
     kxNetworkNotice: notice,

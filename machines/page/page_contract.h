@@ -53,7 +53,8 @@ void PageRelaySend(std::span<const uint8_t> bytes);
 // page shows how others join it.
 void PageRoomOpened(std::string_view code);
 
-// Module.kxSeated(player), on the page's thread: this follower steers `player` (2..4).
+// Module.kxSeated(player), on the page's thread: this follower steers `player` (2..4), or, for
+// 0, is in the room without a seat (its keys steer nobody).
 void PageSeated(int player);
 
 // Module.kxNetworkNotice(text), from any thread, run on the page's: something of the network

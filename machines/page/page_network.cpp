@@ -132,6 +132,10 @@ void PageNetwork::HeardAsHost(const net::Message& message) {
 }
 
 void PageNetwork::HeardAsFollower(const net::Message& message) {
+    if (std::holds_alternative<net::Joined>(message)) {
+        PageSeated(0);  // watching, until the host gives a seat
+        return;
+    }
     if (const auto* seat = std::get_if<net::Seat>(&message)) {
         seat_ = seat->player;
         PageSeated(seat->player);
@@ -147,10 +151,12 @@ void PageNetwork::Closed() {
     link_->Close();
     if (options_.role == PageNetworkOptions::Role::Follower) follower_.Close();
     if (ended_) return;
-    Notice(options_.role == PageNetworkOptions::Role::Host
-               ? "The connection to the relay closed: nobody follows or joins this game now."
-               : "The connection to the relay closed: the host's game cannot be followed "
-                 "further.");
+    if (options_.role == PageNetworkOptions::Role::Follower)
+        Notice("The connection to the relay closed: the host's game cannot be followed further.");
+    else if (host_)
+        Notice("The connection to the relay closed: nobody follows or joins this game now.");
+    else
+        Notice("No room was opened: the relay cannot be reached, or it closed the connection.");
 }
 
 void PageNetwork::Frame() {

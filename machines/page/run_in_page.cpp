@@ -15,9 +15,9 @@
 #include "machines/page/page_contract.h"
 #include "machines/page/web_machine.h"
 #include "pc/cp437.h"
+#include "pc/followers_push.h"
 #include "pc/fonts/fonts.h"
 #include "pc/key_events.h"
-#include "pc/pad_steering.h"
 #include "pc/screen_copy.h"
 #include "pc/screen_picture.h"
 

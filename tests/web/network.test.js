@@ -2,7 +2,7 @@
 // 127.0.0.1: a page hosts (its own keys steer, its room's links shown), a kxsim follows it from
 // the start and a page follower joins late, and both end on the host's last picture; a pad
 // page steers a player of the page host's game; a wrong room and a code that is none are
-// notices on a follower page.
+// notices on a follower page, and a relay that is not there on a host page.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -141,7 +141,9 @@ test("a page hosts: a kxsim following from the start and a page joining late end
       // A follower that joins now runs through the host's game so far.
       const hosts = await withOtherBrowser(async (other) => {
         const follower = await lib.openPage(other, joinLink);
-        await lib.until(follower, () => document.getElementById("network").dataset.player);
+        // kxsim, in the room first, has player 2.
+        await lib.until(follower, () => document.getElementById("network").dataset.player === "3");
+        assert.match(await follower.$eval("#network-status", (e) => e.textContent), /steer player 3\./);
         await untilBorder(follower);
         await framesLater(host, 20);
         await breakAndExpect255(host);
@@ -162,26 +164,42 @@ test("a page hosts: a kxsim following from the start and a page joining late end
     }
   }));
 
-test("a pad page steers a player of the page host's game", () =>
+// How many columns of the playing field hold a pixel of `colour`: 1 for a player that rode
+// straight up, more once it turned.
+const columnsOf = (colour) => `(p) => new Set(p.map((c, i) => c === ${colour} ? i % 632 : -1)).size - 1`;
+
+test("a follower page and a pad page steer their players in the page host's game", () =>
   withRelay(async ({ server, browser, relay }) => {
     const { page: host, code } = await hostGame(browser, server, relay);
-    await startRound(host, 3);
+    const field = { x: 4, y: 5, width: 632, height: 455 };
+    const turned = (colour) =>
+      lib.untilPicture(host, vga, field, `(p) => (${columnsOf(colour)})(p) >= 10`);
     await withOtherBrowser(async (other) => {
+      // The pad, first in the room, steers player 2 (cyan); the follower player 3 (red), with
+      // its own arrow key. Each is brought to the front to be used: a page behind another
+      // tab draws nothing and takes no input.
       const pad = await other.newPage();
       pad.setDefaultTimeout(lib.patience);
       await pad.setViewport({ width: 400, height: 800, isMobile: true, hasTouch: true });
       await pad.goto(`${server.url}index.html?pad=${code}&relay=${encodeURIComponent(relay.url)}`);
       await pad.waitForFunction(() => document.getElementById("pad-player").textContent === "Player 2");
-      // Player 2 rides up from (512, 445); the pad's right turns it, and its cyan trail runs
-      // to the right of where it started.
+      const follower = await lib.openPage(other, followerUrl(server, relay, code));
+      await lib.until(follower, () => document.getElementById("network").dataset.player === "3");
+
+      await startRound(host, 3);
+      await pad.bringToFront();
       await pad.tap("#pad-right");
-      await lib.untilPicture(host, vga, { x: 514, y: 5, width: 120, height: 440 }, (p) =>
-        p.filter((c) => c === 0x00aaaa).length >= 10);
+      await turned(0x00aaaa);
+      await follower.bringToFront();
+      await untilBorder(follower);
+      await follower.click("#screen");
+      await follower.keyboard.press("ArrowRight");
+      await turned(0xaa0000);
     });
     await breakAndExpect255(host);
   }));
 
-test("a follower page: a room the relay has not and a code that is none are notices", () =>
+test("a room the relay has not, a code that is none and a relay that is not there are notices", () =>
   withRelay(async ({ server, browser, relay }) => {
     const notices = async (url) => {
       const page = await lib.openPage(browser, url);
@@ -192,4 +210,7 @@ test("a follower page: a room the relay has not and a code that is none are noti
       /This page cannot follow the room: there is no such room\./);
     assert.match(await notices(followerUrl(server, relay, "not-a-code")),
       /"not-a-code" is no room code/);
+    // A host at an address where no relay listens opens no room, and says so.
+    assert.match(await notices(`${server.url}index.html?run=kormivex&host=${encodeURIComponent("ws://127.0.0.1:1")}`),
+      /No room was opened: the relay cannot be reached/);
   }));
