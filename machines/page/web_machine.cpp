@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "machines/page/page_contract.h"
-#include "pc/program_end.h"
+#include "pc/played_keys.h"
 
 // The answer of the page's thread to one request to store the files.
 struct KeepFilesAnswer {
@@ -45,16 +45,12 @@ void WebMachine::KeyboardLooked() {
 
 void WebMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
-    if (follower_ && follower_->Idle(keyboard) == StreamFollower::Step::Spent)
-        throw ProgramEnd{kStreamCutStatus};
+    if (follower_) IdleOnPlayedKeys(*follower_, keyboard, kStreamCutStatus);
 }
 
 void WebMachine::AwaitKey() {
     if (!follower_) return RealTimeMachine::AwaitKey();
-    StreamFollower::Step step;
-    while ((step = follower_->Await(keyboard)) == StreamFollower::Step::Wait) {
-    }
-    if (step == StreamFollower::Step::Spent) throw ProgramEnd{kStreamCutStatus};
+    AwaitPlayedKey(*follower_, keyboard, kStreamCutStatus);
     Waited();
 }
 

@@ -1,19 +1,15 @@
 #include "machines/window/window_machine.h"
 
-#include "pc/program_end.h"
+#include "pc/played_keys.h"
 
 void WindowMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
-    if (replay_ && replay_->Idle(keyboard) == KeyScriptPlayer::Step::Spent)
-        throw ProgramEnd{kRecordingCutStatus};
+    if (replay_) IdleOnPlayedKeys(*replay_, keyboard, kRecordingCutStatus);
 }
 
 void WindowMachine::AwaitKey() {
     if (!replay_) return RealTimeMachine::AwaitKey();
-    KeyScriptPlayer::Step step;
-    while ((step = replay_->Await(keyboard)) == KeyScriptPlayer::Step::Wait) {
-    }
-    if (step == KeyScriptPlayer::Step::Spent) throw ProgramEnd{kRecordingCutStatus};
+    AwaitPlayedKey(*replay_, keyboard, kRecordingCutStatus);
 }
 
 void WindowMachine::FoundNoKey() {
