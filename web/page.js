@@ -364,9 +364,11 @@ function startProgram(name, settings, network) {
 
 $("restart").addEventListener("click", () => window.location.reload());
 
-// Where the programs cannot run, their names on the start page are no links.
+// Where the programs cannot run, their names on the start page are no links, and no game is
+// offered to host.
 function unlinkPrograms() {
   for (const name of programs) $("run-" + name).removeAttribute("href");
+  $("host-online").hidden = true;
 }
 
 (async () => {

@@ -2,7 +2,8 @@
 // 127.0.0.1: a page hosts (its own keys steer, its room's links shown), a kxsim follows it from
 // the start and a page follower joins late, and both end on the host's last picture; a pad
 // page steers a player of the page host's game; a wrong room and a code that is none are
-// notices on a follower page, and a relay that is not there on a host page.
+// notices on a follower page, and so are a host that goes, and a relay that is not there on a
+// host page.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -199,7 +200,7 @@ test("a follower page and a pad page steer their players in the page host's game
     await breakAndExpect255(host);
   }));
 
-test("a room the relay has not, a code that is none and a relay that is not there are notices", () =>
+test("a room the relay has not, a code that is none, a host gone and a relay that is not there are notices", () =>
   withRelay(async ({ server, browser, relay }) => {
     const notices = async (url) => {
       const page = await lib.openPage(browser, url);
@@ -210,6 +211,19 @@ test("a room the relay has not, a code that is none and a relay that is not ther
       /This page cannot follow the room: there is no such room\./);
     assert.match(await notices(followerUrl(server, relay, "not-a-code")),
       /"not-a-code" is no room code/);
+    // A host that goes: its follower is told, and its program ends where the stream did.
+    const { page: host, code } = await hostGame(browser, server, relay);
+    await withOtherBrowser(async (other) => {
+      const follower = await lib.openPage(other, followerUrl(server, relay, code));
+      await lib.until(follower, () => document.getElementById("network").dataset.player === "2");
+      await host.close();
+      await follower.waitForSelector("#network-notices:not([hidden])");
+      assert.match(await follower.$eval("#network-notices", (e) => e.textContent),
+        /This page cannot follow the room: the host is gone\./);
+      assert.equal(await lib.endedText(follower), "The program ended with status 255.");
+      assert.match(await follower.$eval("#network-notices", (e) => e.textContent),
+        /Not the host's game: the program ended with status 255 after the host's stream was cut\./);
+    });
     // A host at an address where no relay listens opens no room, and says so.
     assert.match(await notices(`${server.url}index.html?run=kormivex&host=${encodeURIComponent("ws://127.0.0.1:1")}`),
       /No room was opened: the relay cannot be reached/);
