@@ -102,6 +102,7 @@ void PageNetwork::Heard(std::span<const uint8_t> bytes) {
     if (host_) {
         // The room is open: the host's own handling of the relay's messages takes it.
         link_->Heard(bytes);
+        const std::lock_guard lock(hostMutex_);
         host_->Serve(keyboard_, std::chrono::milliseconds(0));
         return;
     }
@@ -124,9 +125,11 @@ void PageNetwork::HeardAsHost(const net::Message& message) {
     const auto* opened = std::get_if<net::Opened>(&message);
     if (!opened) return;
     host_ = NetworkHost::Over(std::move(ownLink_), options_.keys, *opened);
-    NetworkHost& host = *host_;
-    publisher_ = std::make_unique<StreamPublisher>(
-        std::move(options_.settings), [&host](const net::Message& item) { host.Publish(item); });
+    publisher_ = std::make_unique<StreamPublisher>(std::move(options_.settings),
+                                                   [this](const net::Message& item) {
+                                                       const std::lock_guard lock(hostMutex_);
+                                                       host_->Publish(item);
+                                                   });
     PageRoomOpened(net::CodeText(opened->code));
     roomReady_();
 }

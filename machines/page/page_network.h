@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,6 +76,8 @@ class PageNetwork {
     std::function<void()> roomReady_;
     std::unique_ptr<PageRelayLink> ownLink_;  // until the room is open: then the host's
     PageRelayLink* link_;
+    // The host is served on the page's thread and publishes on the program's: in turns.
+    std::mutex hostMutex_;
     std::unique_ptr<NetworkHost> host_;
     std::unique_ptr<StreamPublisher> publisher_;
     StreamFollower follower_;
