@@ -113,10 +113,10 @@ web:
 web-play: web
 	@"$(ROOT)scripts/serve-site.py" "$(WEB_BUILD)/site" $(PORT)
 
-# The browser tests of the site, in Debian's headless Chromium; the pad page's speak to a
-# kxrelay built in $(BUILD).
+# The browser tests of the site, in Debian's headless Chromium; the network play ones speak to
+# a kxrelay built in $(BUILD), with a kxsim from there following a page's game.
 web-test: web configure
-	@cmake --build "$(BUILD)" -j $(JOBS) --target kxrelay
+	@cmake --build "$(BUILD)" -j $(JOBS) --target kxrelay kxsim
 	@"$(ROOT)scripts/run-browser-tests.sh" "$(WEB_BUILD)/site" "$(BUILD)"
 
 # The relay of network play on 127.0.0.1:$(RELAY_PORT), built with the tests in $(BUILD); it lets in

@@ -1,18 +1,18 @@
 #include "host/random_bytes.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <stdexcept>
 
 void FillRandom(std::span<uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + done, bytes.size() - done, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("getrandom failed");
-        }
-        done += static_cast<size_t>(got);
+    // getentropy gives at most 256 bytes a call: the kernel's getrandom, or in the page the
+    // browser's crypto.getRandomValues.
+    constexpr size_t kMaxCall = 256;
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t count = std::min(kMaxCall, bytes.size() - done);
+        if (getentropy(bytes.data() + done, count) != 0)
+            throw std::runtime_error("getentropy failed");
+        done += count;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Random bytes from the kernel (getrandom), for room codes and tokens nobody may guess.
+// Random bytes from the kernel (getrandom, through getentropy) or, in the page, the browser;
+// for room codes and tokens nobody may guess.
 
 #include <cstdint>
 #include <span>

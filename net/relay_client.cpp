@@ -94,17 +94,12 @@ void RelayClient::ServiceUntil(Done done, std::chrono::milliseconds timeout) {
     lws_sul_cancel(&deadline.sul);
 }
 
-bool RelayClient::Send(std::span<const uint8_t> bytes, std::chrono::milliseconds timeout) {
+bool RelayClient::SendMessage(std::span<const uint8_t> bytes) {
     if (closed_) return false;
-    lastSent_ = std::chrono::steady_clock::now();
     outbox_.emplace_back(bytes.begin(), bytes.end());
     lws_callback_on_writable(wsi_);
-    ServiceUntil([&] { return outbox_.empty() || closed_; }, timeout);
+    ServiceUntil([&] { return outbox_.empty() || closed_; }, kSendTimeout);
     return outbox_.empty();
-}
-
-void RelayClient::KeepAlive(std::chrono::steady_clock::time_point now) {
-    if (now - lastSent_ >= kKeepAliveInterval) Send(Encode(Ping{++pings_}));
 }
 
 std::optional<std::vector<uint8_t>> RelayClient::Receive(std::chrono::milliseconds timeout) {

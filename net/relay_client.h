@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "net/relay_link.h"
 #include "net/relay_url.h"
 
 struct lws;
@@ -38,35 +39,28 @@ inline RelayEndpoint EndpointOf(const RelayAddress& relay) {
     return endpoint;
 }
 
-class RelayClient {
+class RelayClient final : public RelayLink {
   public:
     // Connects within `timeout`; none, with the reason in `why`, when the relay cannot be
     // reached or refuses the connection.
     static std::unique_ptr<RelayClient> Connect(const RelayEndpoint& endpoint,
                                                 std::chrono::milliseconds timeout,
                                                 std::string& why);
-    ~RelayClient();
+    ~RelayClient() override;
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
 
-    // Sends one message (any bytes, as one binary WebSocket message) within `timeout`; false
-    // when the connection closed first or the time ran out.
-    bool Send(std::span<const uint8_t> bytes,
-              std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // The next message within `timeout`; none when the time runs out or the connection closes.
-    std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds timeout);
-    bool Closed() const { return closed_; }
-    // The relay closes a connection that sent nothing for a while (60 s by default): one that
-    // has sent nothing for kKeepAliveInterval sends a Ping here, which the relay (to a host)
-    // or the host (to a peer) answers with a Pong.
-    static constexpr std::chrono::seconds kKeepAliveInterval{20};
-    void KeepAlive(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds timeout) override;
+    bool Closed() const override { return closed_; }
 
     // For the libwebsockets callback.
     int Event(lws* wsi, int reason, const void* in, size_t length);
 
   private:
+    static constexpr std::chrono::seconds kSendTimeout{5};
     RelayClient() = default;
+    // Sends within kSendTimeout; false when the connection closed first or the time ran out.
+    bool SendMessage(std::span<const uint8_t> bytes) override;
     // Services the connection until `done()` or the deadline.
     template <typename Done>
     void ServiceUntil(Done done, std::chrono::milliseconds timeout);
@@ -76,8 +70,6 @@ class RelayClient {
     bool established_ = false;
     bool closed_ = false;
     std::string error_;
-    std::chrono::steady_clock::time_point lastSent_ = std::chrono::steady_clock::now();
-    uint32_t pings_ = 0;
     std::deque<std::vector<uint8_t>> outbox_;
     std::deque<std::vector<uint8_t>> inbox_;
     std::vector<uint8_t> incoming_;

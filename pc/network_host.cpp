@@ -6,28 +6,6 @@
 #include "host/random_bytes.h"
 #include "net/message_codec.h"
 
-namespace {
-
-constexpr std::chrono::seconds kRelayAnswer{10};
-
-}  // namespace
-
-std::unique_ptr<NetworkHost> NetworkHost::Open(const net::RelayEndpoint& relay,
-                                               const SteeringKeys& keys, std::string& why) {
-    auto client = net::RelayClient::Connect(relay, kRelayAnswer, why);
-    if (!client) return nullptr;
-    if (!client->Send(net::Encode(net::Open{}))) {
-        why = "the relay closed the connection";
-        return nullptr;
-    }
-    const auto answer = net::DecodeReceived(client->Receive(kRelayAnswer));
-    if (const auto* opened = answer ? std::get_if<net::Opened>(&*answer) : nullptr)
-        return std::unique_ptr<NetworkHost>(new NetworkHost(std::move(client), keys, *opened));
-    why = answer && std::holds_alternative<net::Refused>(*answer) ? "the relay refused a room"
-                                                                  : "no room from the relay";
-    return nullptr;
-}
-
 void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
     // A host that publishes nothing for a while (its program waits for a key) is kept in.
     client_->KeepAlive();

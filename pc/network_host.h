@@ -3,7 +3,8 @@
 // pushes into the BIOS keyboard as their players' configured keys (RemotePads), answers their
 // pings, drops a peer that breaks the rules, and publishes the stream, with each remote
 // player's lag as its pings report it. It never waits for a peer: Serve returns when its time
-// is up.
+// is up. It speaks to the relay through a RelayLink: the process's own connection (Open) or
+// the page's WebSocket (Over).
 
 #include <array>
 #include <chrono>
@@ -11,14 +12,21 @@
 #include <string>
 
 #include "net/relay_client.h"
+#include "net/relay_link.h"
 #include "pc/keyboard.h"
 #include "pc/remote_pads.h"
 
 class NetworkHost {
   public:
-    // A room opened at the relay; none, with the reason in `why`.
+    // A room opened at the relay; none, with the reason in `why`. Built where the connection
+    // to a relay is (network_host_open.cpp).
     static std::unique_ptr<NetworkHost> Open(const net::RelayEndpoint& relay,
                                              const SteeringKeys& keys, std::string& why);
+    // The host of the room `opened` on `client`, whose Open the relay has answered.
+    static std::unique_ptr<NetworkHost> Over(std::unique_ptr<net::RelayLink> client,
+                                             const SteeringKeys& keys, const net::Opened& opened) {
+        return std::unique_ptr<NetworkHost>(new NetworkHost(std::move(client), keys, opened));
+    }
 
     const net::RoomCode& Code() const { return opened_.code; }
     // Handles what the relay sent within `timeout`, pushing key words into `keyboard`.
@@ -35,14 +43,14 @@ class NetworkHost {
     static constexpr std::chrono::seconds kLagRepeat{5};
 
   private:
-    NetworkHost(std::unique_ptr<net::RelayClient> client, const SteeringKeys& keys,
+    NetworkHost(std::unique_ptr<net::RelayLink> client, const SteeringKeys& keys,
                 net::Opened opened)
         : client_(std::move(client)), pads_(keys), opened_(opened) {}
     void Handle(const net::Message& message, Keyboard& keyboard);
     void ToPeer(uint32_t peer, const net::Message& message);
     void PublishLags(std::chrono::steady_clock::time_point now);
 
-    std::unique_ptr<net::RelayClient> client_;
+    std::unique_ptr<net::RelayLink> client_;
     RemotePads pads_;
     net::Opened opened_;
     bool streaming_ = false;  // the stream has begun and not ended

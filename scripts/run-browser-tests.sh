@@ -5,7 +5,7 @@
 #
 #   run-browser-tests.sh SITE BUILD
 #
-# BUILD is the native build holding kxrelay, for the pad page's tests.
+# BUILD is the native build holding kxrelay and kxsim, for the network play tests.
 set -euo pipefail
 site=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)

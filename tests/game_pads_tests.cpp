@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machines/window/game_pads.h"
+#include "pc/followers_push.h"
 #include "pc/pad_steering.h"
 
 namespace {
@@ -36,6 +37,19 @@ TEST(PadKeyWord, IsTheKeyboardsWordForTheConfiguredKey) {
                      << "code " << int(c.code) << ", direction " << c.direction);
         EXPECT_EQ(PadKeyWord(c.code, c.direction), c.word);
     }
+}
+
+// A follower's own keys push for its own player: the arrows and w d s a (by their places),
+// Space; nothing else, not even the other players' keys.
+TEST(FollowersPush, IsTheArrowsWdsaAndSpace) {
+    const std::pair<HidUsage, std::optional<int>> cases[] = {
+        {HidUsage::ArrowUp, 1},   {HidUsage::KeyW, 1},        {HidUsage::ArrowRight, 2},
+        {HidUsage::KeyD, 2},      {HidUsage::ArrowDown, 3},   {HidUsage::KeyS, 3},
+        {HidUsage::ArrowLeft, 4}, {HidUsage::KeyA, 4},        {HidUsage::Space, 0},
+        {HidUsage::KeyI, {}},     {HidUsage::Numpad8, {}},    {HidUsage::Enter, {}},
+        {HidUsage::Pause, {}},    {HidUsage::ControlLeft, {}}};
+    for (const auto& [usage, push] : cases)
+        EXPECT_EQ(FollowersPush(usage), push) << "usage " << static_cast<int>(usage);
 }
 
 TEST(StickDirection, PointsOutsideTheDeadZoneAndHoldsUntilNearlyBack) {

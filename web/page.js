@@ -1,7 +1,8 @@
 // The page: the start page, one program on canvas#screen (index.html?run=NAME) and what
 // surrounds it: full screen, the notice when it ends, the settings file's download, upload
-// (checked by the programs' own codec) and restoring; or a phone's pad (pad.js,
-// index.html?pad=CODE&relay=URL). Opened as a file, it says it must be
+// (checked by the programs' own codec) and restoring; kormivex as a network game's host
+// (index.html?run=kormivex&host=URL) or follower (index.html?run=kormivex&join=CODE&relay=URL)
+// through the relay's WebSocket; or a phone's pad (pad.js, index.html?pad=CODE&relay=URL). Opened as a file, it says it must be
 // served; where the browser keeps no data for the site, the programs run with the settings in
 // memory, and the page says they cannot be kept.
 "use strict";
@@ -124,8 +125,130 @@ function toggleFullscreen() {
 
 const picture = document.createElement("canvas");  // the program's pixels, one for one
 
-// Starts program `name` on the settings file's `settings` (null when it could not be read).
-function startProgram(name, settings) {
+// The relay's address the start page offers: the last one used here, else port 7777 of this
+// page's own host (make relay's), over TLS when the page is.
+const relayKey = "kx-relay";
+function lastRelay() {
+  try {
+    const last = window.localStorage.getItem(relayKey);
+    if (last) return last;
+  } catch (error) {
+    // Site data is blocked: nothing was kept.
+  }
+  const scheme = window.location.protocol === "https:" ? "wss" : "ws";
+  return `${scheme}://${window.location.hostname || "127.0.0.1"}:7777`;
+}
+function keepRelay(url) {
+  try {
+    window.localStorage.setItem(relayKey, url);
+  } catch (error) {
+    // Site data is blocked: the next visit offers the default again.
+  }
+}
+
+// A network game's side of the page: the relay's WebSocket, which the C++ speaks through
+// (kxRelaySend, Module._kx_relay_heard, Module._kx_relay_closed), and what the page shows of
+// the game: the room's links for a host, the seat for a follower, the notices.
+function networkGame(query) {
+  const hostUrl = query.get("host");
+  const code = query.get("join");
+  if (hostUrl === null && code === null) return null;
+  const relayUrl = hostUrl ?? query.get("relay") ?? "";
+  const panel = $("network");
+  panel.hidden = false;
+  const notice = (text) => {
+    const line = document.createElement("p");
+    line.textContent = text;
+    $("network-notices").appendChild(line);
+    $("network-notices").hidden = false;
+  };
+  const game = {
+    following: code !== null,
+    arguments: code !== null ? ["join", code, query.get("player") || "0"] : ["host"],
+    notice,
+  };
+  $("network-status").textContent = game.following
+    ? "Joining the room at the relay..."
+    : "Opening a room at the relay...";
+
+  let socket = null;
+  try {
+    socket = new WebSocket(relayUrl);
+    socket.binaryType = "arraybuffer";
+  } catch (error) {
+    notice(`"${relayUrl}" is no relay address (${error.message}): it is ws://HOST:PORT or wss://HOST:PORT.`);
+  }
+  keepRelay(relayUrl);
+  const waiting = [];  // what the C++ sent before the connection opened
+  let started = false;  // the C++ has begun to speak: it can be told of the close
+  let closed = socket === null;
+  let told = false;
+  const tellClosed = () => {
+    if (!started || !closed || told) return;
+    told = true;
+    setTimeout(() => Module._kx_relay_closed());
+  };
+  if (socket) {
+    socket.addEventListener("open", () => {
+      for (const bytes of waiting.splice(0)) socket.send(bytes);
+    });
+    socket.addEventListener("message", (event) => {
+      // A message larger than any the codec decodes is none of the game's.
+      if (!(event.data instanceof ArrayBuffer) || event.data.byteLength > 4096) return;
+      const bytes = new Uint8Array(event.data);
+      const at = Module._malloc(Math.max(bytes.length, 1));
+      Module.HEAPU8.set(bytes, at);
+      Module._kx_relay_heard(at, bytes.length);
+      Module._free(at);
+    });
+    socket.addEventListener("close", () => {
+      closed = true;
+      tellClosed();
+    });
+  }
+  // --- The calls of the C++ into the page for network play (machines/page/page_contract.h):
+  // kxRelaySend, kxRoomOpened, kxSeated, kxNetworkNotice. ---
+  game.calls = {
+    kxRelaySend(bytes) {
+      started = true;
+      if (closed) return tellClosed();
+      if (socket.readyState === WebSocket.OPEN) socket.send(bytes);
+      else waiting.push(bytes);
+    },
+    kxRoomOpened(room) {
+      const page = new URL(window.location.href);
+      page.search = "";
+      page.hash = "";
+      const relay = encodeURIComponent(relayUrl);
+      const join = `${page.href}?run=kormivex&join=${room}&relay=${relay}`;
+      const pad = `${page.href}?pad=${room}&relay=${relay}`;
+      $("network-status").textContent = `Room ${room} is open. Others follow this game, and steer a player of it, with`;
+      $("room-join").href = $("room-join").textContent = join;
+      $("room-pad").href = $("room-pad").textContent = pad;
+      $("room-links").hidden = false;
+      panel.dataset.room = room;
+    },
+    kxSeated(player) {
+      $("network-status").textContent = player
+        ? `Following the host's game: your arrow keys, W D S A and Space steer player ${player}.`
+        : "Following the host's game. Every player's seat is taken: your keys steer nobody.";
+      panel.dataset.player = player;
+    },
+    kxNetworkNotice: notice,
+  };
+  return game;
+}
+
+$("host-online").addEventListener("submit", (event) => {
+  event.preventDefault();
+  const relay = $("host-relay").value.trim();
+  keepRelay(relay);
+  window.location.search = `?run=kormivex&host=${encodeURIComponent(relay)}`;
+});
+
+// Starts program `name` on the settings file's `settings` (null when it could not be read);
+// `network` is its network game, if any (networkGame).
+function startProgram(name, settings, network) {
   const screen = $("screen");
   $("stage").hidden = false;
   $("fullscreen").addEventListener("click", toggleFullscreen);
@@ -137,6 +260,8 @@ function startProgram(name, settings) {
   // The C++ side of what crosses here (Module.print, FS and the current folder, the kx* calls,
   // Module._kx_files_kept) is declared, each with a comment, in machines/page/page_contract.h.
   window.Module = {
+    // main's arguments: the network game's role.
+    arguments: network ? network.arguments : [],
     // The program's standard output: its run-time error report.
     print(line) {
       report.textContent += line + "\n";
@@ -148,6 +273,12 @@ function startProgram(name, settings) {
     preRun: [
       () => {
         const FS = Module.FS;
+        if (network && network.following) {
+          // A folder in memory that only the host's settings file will be in.
+          FS.mkdir("/following");
+          FS.chdir("/following");
+          return;
+        }
         FS.mkdir(kxSettingsStore.folder);
         if (!kxSettingsStore.kept) {
           if (settings) FS.writeFile(kxSettingsStore.path, settings);
@@ -204,6 +335,7 @@ function startProgram(name, settings) {
     // nothing for the site, the file goes to the page's memory, for the end notice's download.
     kxKeepFiles(answer, refusedError) {
       const FS = Module.FS;
+      if (network && network.following) return Module._kx_files_kept(answer, 0);
       if (!kxSettingsStore.kept) {
         if (FS.analyzePath(kxSettingsStore.path).exists)
           kxSettingsStore.write(FS.readFile(kxSettingsStore.path));
@@ -218,10 +350,12 @@ function startProgram(name, settings) {
     async kxEnded(status) {
       $("ended-status").textContent = `The program ended with status ${status}.`;
       const ended = $("ended");
-      await showSettings(ended);
+      // A follower's settings were the host's: this browser's are none of its business.
+      if (!network?.following) await showSettings(ended);
       ended.hidden = false;
       $("restart").focus();
     },
+    ...(network ? network.calls : {}),
   };
   const script = document.createElement("script");
   script.src = name + ".js";
@@ -230,9 +364,11 @@ function startProgram(name, settings) {
 
 $("restart").addEventListener("click", () => window.location.reload());
 
-// Where the programs cannot run, their names on the start page are no links.
+// Where the programs cannot run, their names on the start page are no links, and no game is
+// offered to host.
 function unlinkPrograms() {
   for (const name of programs) $("run-" + name).removeAttribute("href");
+  $("host-online").hidden = true;
 }
 
 (async () => {
@@ -253,15 +389,20 @@ function unlinkPrograms() {
     unlinkPrograms();
   }
   if (threads && programs.includes(name)) {
-    // A first visit stores the default before the program reads.
+    const network = name === "kormivex" ? networkGame(query) : null;
+    // A first visit stores the default before the program reads; a follower's settings are
+    // the host's, and this browser's are left alone.
     let settings = null;
-    try {
-      settings = await kxSettingsStore.read();
-    } catch (error) {
-      console.warn("no settings file:", error);
+    if (!network?.following) {
+      try {
+        settings = await kxSettingsStore.read();
+      } catch (error) {
+        console.warn("no settings file:", error);
+      }
     }
-    startProgram(name, settings);
+    startProgram(name, settings, network);
   } else {
+    $("host-relay").value = lastRelay();
     $("start").hidden = false;
     await showSettings($("start"));
   }

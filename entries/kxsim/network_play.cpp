@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <variant>
 
+#include "entries/hosts_settings.h"
 #include "host/private_folder.h"
 #include "net/message_codec.h"
-#include "settings/settings_codec.h"
+#include "net/messages.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -36,33 +37,6 @@ void TellLag(int player, std::optional<uint16_t> lagMs) {
     else
         line << "unknown\n";
     std::cerr << line.str() << std::flush;
-}
-
-// The settings file of the current folder as the stream's Start carries it: its bytes, or
-// none when there is none; a message when it cannot be read or is longer than any settings
-// file kxcfg writes.
-Expected<std::optional<std::vector<uint8_t>>> HostsSettings() {
-    std::error_code error;
-    if (!std::filesystem::exists(kSettingsFileName, error))
-        return std::optional<std::vector<uint8_t>>();
-    if (!std::filesystem::is_regular_file(kSettingsFileName, error))
-        return Failure{std::string(kSettingsFileName) + " is not a regular file"};
-    std::ifstream in(kSettingsFileName, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    char byte;
-    while (bytes.size() <= net::kMaxSettingsBytes && in.get(byte))
-        bytes.push_back(static_cast<uint8_t>(byte));
-    if (!in && !in.eof()) return Failure{"cannot read " + std::string(kSettingsFileName)};
-    if (bytes.size() > net::kMaxSettingsBytes)
-        return Failure{std::string(kSettingsFileName) + " is longer than a settings file (" +
-                       std::to_string(net::kMaxSettingsBytes) + " bytes)"};
-    return std::optional<std::vector<uint8_t>>(std::move(bytes));
-}
-
-SteeringKeys KeysOf(const std::optional<std::vector<uint8_t>>& settings) {
-    SettingsDecoder decoder;
-    if (settings) decoder.Feed(*settings);
-    return decoder.Finish().keys;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstring>
+
 // The browser takes pixels only from memory of its own: the page gets a copy.
 void PageShow(const uint8_t* rgba, PixelSize picture, const PicturePlacement& place,
               double drawMs) {
@@ -20,4 +22,27 @@ void PageKeepFiles(KeepFilesAnswer* answer, int refusedError) {
 
 void PageEnded(int status) {
     MAIN_THREAD_ASYNC_EM_ASM({ Module.kxEnded($0); }, status);
+}
+
+void PageRelaySend(std::span<const uint8_t> bytes) {
+    EM_ASM({ Module.kxRelaySend(HEAPU8.slice($0, $0 + $1)); }, bytes.data(), bytes.size());
+}
+
+void PageRoomOpened(std::string_view code) {
+    EM_ASM({ Module.kxRoomOpened(UTF8ToString($0, $1)); }, code.data(), code.size());
+}
+
+void PageSeated(int player) {
+    EM_ASM({ Module.kxSeated($0); }, player);
+}
+
+void PageNetworkNotice(const std::string& text) {
+    // The text is copied before the call returns: the page's thread may run it later.
+    char* copy = strdup(text.c_str());
+    MAIN_THREAD_ASYNC_EM_ASM(
+        {
+            Module.kxNetworkNotice(UTF8ToString($0));
+            _free($0);
+        },
+        copy);
 }

@@ -5,6 +5,9 @@
 // side is changed on the other.
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "pc/screen_picture.h"
 
@@ -39,15 +42,45 @@ void PageKeepFiles(KeepFilesAnswer* answer, int refusedError);
 // exit `status`; its last screen stays.
 void PageEnded(int status);
 
+// Network play (NETWORK.md). The relay's WebSocket is the page's: page.js opens it at the
+// relay's address before the program starts, and holds what is sent until it is open.
+
+// Module.kxRelaySend(bytes), on the page's thread: one binary message to the relay (a copy of
+// `bytes`).
+void PageRelaySend(std::span<const uint8_t> bytes);
+
+// Module.kxRoomOpened(code), on the page's thread: the host's room is open under `code`; the
+// page shows how others join it.
+void PageRoomOpened(std::string_view code);
+
+// Module.kxSeated(player), on the page's thread: this follower steers `player` (2..4), or, for
+// 0, is in the room without a seat (its keys steer nobody).
+void PageSeated(int player);
+
+// Module.kxNetworkNotice(text), from any thread, run on the page's: something of the network
+// game the player must know (a refused or closed room, a cut stream, a difference from the
+// host's game), in the page's words.
+void PageNetworkNotice(const std::string& text);
+
 // --- Calls out of the page: exported C functions, Module._NAME in page.js ---
 
 // Module._kx_files_kept(answer, error), on the page's thread: the answer to PageKeepFiles,
 // 0 when the files are stored, else the errno the program's save gets (refusedError).
 extern "C" void kx_files_kept(KeepFilesAnswer* answer, int error);
 
+// Module._kx_relay_heard(bytes, size), on the page's thread: one binary message from the relay,
+// `size` bytes at `bytes` (memory of the module's, which the page frees after the call).
+extern "C" void kx_relay_heard(const uint8_t* bytes, int size);
+
+// Module._kx_relay_closed(), on the page's thread: the WebSocket closed, or never opened.
+extern "C" void kx_relay_closed();
+
 // --- What the C++ takes from the page's Module as emscripten defines it ---
 //
 // - print: the program's standard output (its run-time error report), shown under the screen.
 // - FS (EXPORTED_RUNTIME_METHODS) with IDBFS (-lidbfs.js), mounted at kxSettingsStore.folder
 //   (web/settings-store.js) and made the current folder before the program starts: the folder
-//   where the programs open kormivex.cfg.
+//   where the programs open kormivex.cfg. A follower's folder is a plain memory folder instead,
+//   which holds only the host's settings file.
+// - arguments (main's): none; ["host"] to host a network game at the relay; ["join", CODE,
+//   PLAYER] to follow room CODE, asking for PLAYER ("0": any).

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "machines/page/page_contract.h"
 #include "machines/page/web_machine.h"
 #include "pc/cp437.h"
+#include "pc/followers_push.h"
 #include "pc/fonts/fonts.h"
 #include "pc/key_events.h"
 #include "pc/screen_copy.h"
@@ -29,6 +31,11 @@ class Page {
     explicit Page(WebMachine& machine)
         : machine_(machine), keys_(machine.keyboard), start_(Clock::now()) {}
 
+    // A network game's follower: its keys push for its player at the host.
+    void Follow(PageNetwork* network) { following_ = network; }
+    // Any network game: told of each frame.
+    void Network(PageNetwork* network) { network_ = network; }
+
     EM_BOOL KeyDown(const EmscriptenKeyboardEvent& event);
     EM_BOOL KeyUp(const EmscriptenKeyboardEvent& event);
     void FocusLost() { keys_.Reset(); }
@@ -42,6 +49,8 @@ class Page {
     static PixelSize StageSize();
 
     WebMachine& machine_;
+    PageNetwork* following_ = nullptr;
+    PageNetwork* network_ = nullptr;
     KeyEvents keys_;
     bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
 
@@ -75,6 +84,11 @@ KeyModifiers Page::ModifiersOf(const EmscriptenKeyboardEvent& event) const {
 EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
     if (event.metaKey) return EM_FALSE;  // the system's and the browser's own shortcuts
     std::optional<HidUsage> usage = HidUsageOfCode(event.code);
+    if (following_) {
+        const std::optional<int> push = usage ? FollowersPush(*usage) : std::nullopt;
+        if (push && !event.repeat) following_->Push(*push);
+        return push.has_value();
+    }
     if (usage == HidUsage::AltRight) rightAltHeld_ = true;
 
     const std::string_view key = event.key;
@@ -91,7 +105,7 @@ EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
 
 EM_BOOL Page::KeyUp(const EmscriptenKeyboardEvent& event) {
     std::optional<HidUsage> usage = HidUsageOfCode(event.code);
-    if (!usage) return EM_FALSE;
+    if (!usage || following_) return EM_FALSE;
     if (usage == HidUsage::AltRight) rightAltHeld_ = false;
     keys_.Release(*usage);
     return Deliver() || *usage == HidUsage::AltLeft || *usage == HidUsage::AltRight;
@@ -111,6 +125,7 @@ PixelSize Page::StageSize() {
 }
 
 void Page::Frame() {
+    if (network_) network_->Frame();
     const double startMs = emscripten_get_now();
     const PixelSize stage = StageSize();
     if (copy_.Take(machine_.video, CursorLit(Clock::now() - start_))) {
@@ -137,9 +152,50 @@ void Page::Frame() {
     PageShow(rgba_.data(), picture_, place, emscripten_get_now() - startMs);
 }
 
+// The page's network game, if any: what the relay's WebSocket hears goes to it.
+PageNetwork* network = nullptr;
+
+// Runs the program on a thread of its own, and tells the page its status.
+void StartProgram(ProgramRun run, WebMachine& machine) {
+    std::thread([run = std::move(run), &machine] {
+        int status = run(machine);
+        std::cout.flush();
+        PageEnded(status);
+    }).detach();
+}
+
+// A follower's program: once the host's stream has begun, in the current folder (the page's
+// memory) holding the host's settings file as `name`, or none when the host has none.
+void StartFollowing(ProgramRun run, WebMachine& machine, StreamFollower& follower,
+                    const char* name) {
+    std::thread([run = std::move(run), &machine, &follower, name] {
+        const StreamFollower::Settings settings = follower.AwaitStart();
+        if (!settings.started) return;  // the page has told why
+        if (settings.bytes) {
+            std::FILE* file = std::fopen(name, "wb");
+            const bool written =
+                file && std::fwrite(settings.bytes->data(), 1, settings.bytes->size(), file) ==
+                            settings.bytes->size();
+            if (!file || std::fclose(file) != 0 || !written)
+                return PageNetworkNotice("The host's settings file cannot be kept here.");
+        }
+        int status = run(machine);
+        std::cout.flush();
+        PageEnded(status);
+    }).detach();
+}
+
 }  // namespace
 
-void RunInPage(ProgramRun run) {
+extern "C" EMSCRIPTEN_KEEPALIVE void kx_relay_heard(const uint8_t* bytes, int size) {
+    if (network) network->Heard(std::span(bytes, static_cast<size_t>(size)));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kx_relay_closed() {
+    if (network) network->Closed();
+}
+
+void RunInPage(ProgramRun run, PageNetworkOptions networkOptions) {
     // They live as long as the page: the program's thread and the page's callbacks use them.
     static WebMachine machine;
     static Page page(machine);
@@ -164,9 +220,22 @@ void RunInPage(ProgramRun run) {
         },
         &page);
 
-    std::thread([run = std::move(run)] {
-        int status = run(machine);
-        std::cout.flush();
-        PageEnded(status);
-    }).detach();
+    using Role = PageNetworkOptions::Role;
+    const Role role = networkOptions.role;
+    if (role == Role::None) return StartProgram(std::move(run), machine);
+    static ProgramRun program;
+    program = std::move(run);
+    static PageNetwork game(std::move(networkOptions), machine.keyboard, [] {
+        machine.Publish(game.Publisher());
+        StartProgram(std::move(program), machine);
+    });
+    network = &game;
+    page.Network(&game);
+    if (role == Role::Follower) {
+        page.Follow(&game);
+        machine.Follow(&game.Follower());
+        StartFollowing(std::move(program), machine, game.Follower(),
+                       game.Options().settingsFileName);
+    }
+    game.Start();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "machines/page/page_contract.h"
+#include "pc/program_end.h"
 
 // The answer of the page's thread to one request to store the files.
 struct KeepFilesAnswer {
@@ -35,4 +36,51 @@ int WebMachine::KeepFiles() {
     std::unique_lock lock(answer.mutex);
     answer.arrived.wait(lock, [&] { return answer.error.has_value(); });
     return *answer.error;
+}
+
+KeyScriptPlayer::Step WebMachine::FollowLook(bool awaiting) {
+    const StreamFollower::Backlog backlog = follower_->Waiting();
+    CatchUp(backlog.looks > StreamFollower::kCatchUpLooks);
+    const KeyScriptPlayer::Step step =
+        awaiting ? follower_->Await(keyboard) : follower_->Idle(keyboard);
+    // The look waited for the stream on the wall clock, as for a key.
+    if (!backlog.ready) Waited();
+    if (step == KeyScriptPlayer::Step::Spent)
+        throw ProgramEnd{follower_->HostsEnd().value_or(kStreamCutStatus)};
+    return step;
+}
+
+void WebMachine::KeyboardIdle() {
+    // Otherwise the keys are already in the buffer when they come: nothing to do.
+    if (follower_) FollowLook(false);
+}
+
+void WebMachine::AwaitKey() {
+    if (!follower_) return RealTimeMachine::AwaitKey();
+    while (FollowLook(true) == KeyScriptPlayer::Step::Wait) {
+    }
+}
+
+void WebMachine::FoundNoKey() {
+    if (publisher_) publisher_->FoundNoKey();
+}
+
+void WebMachine::KeyTaken(BiosKey key) {
+    if (publisher_) publisher_->KeyTaken(key);
+}
+
+void WebMachine::BreakTaken() {
+    if (publisher_) publisher_->BreakTaken();
+}
+
+void WebMachine::GraphicsClosing() {
+    if (!publisher_ && !follower_) return;
+    auto lock = video.Lock();
+    if (publisher_) publisher_->RoundEnded(video.graphics);
+    if (follower_) follower_->RoundEnded(video.graphics);
+}
+
+void WebMachine::ProgramEnded(int status) {
+    if (publisher_) publisher_->ProgramEnded(status, keyboard.Take());
+    if (follower_) follower_->ProgramEnded(status);
 }

@@ -1,11 +1,40 @@
 #pragma once
 // The machine of the web page: keys come from the page's thread, the processor is the PC of a
 // fixed speed kept to the wall clock (realtime_machine.h), and the current directory lives in the
-// browser's storage, where a replaced file is stored before the program goes on.
+// browser's storage, where a replaced file is stored before the program goes on. In a network
+// game it publishes what the program takes, with each round's picture (a host), or its keyboard
+// is the host's stream (a follower).
 
 #include "pc/realtime_machine.h"
+#include "pc/stream_follower.h"
+#include "pc/stream_publisher.h"
 
 class WebMachine : public RealTimeMachine {
   public:
+    // The status a follower's program ends with when the host's stream stops short of the
+    // host's end: the host's program was ended at once, or the stream was cut.
+    static constexpr int kStreamCutStatus = 255;
+
+    // Set before the program starts: `publisher` publishes the run; `follower` is the keyboard.
+    void Publish(StreamPublisher* publisher) { publisher_ = publisher; }
+    void Follow(StreamFollower* follower) { follower_ = follower; }
+
     int KeepFiles() override;
+
+    void KeyboardIdle() override;
+    void AwaitKey() override;
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
+    void GraphicsClosing() override;
+    void ProgramEnded(int status) override;
+
+  private:
+    // One look of a follower's program: the host's stream gives what it finds, the processor
+    // running ahead of the wall clock while much of the stream waits (a late joiner catches up
+    // at once); where the stream ends, the program ends with the host's status.
+    KeyScriptPlayer::Step FollowLook(bool awaiting);
+
+    StreamPublisher* publisher_ = nullptr;
+    StreamFollower* follower_ = nullptr;
 };
