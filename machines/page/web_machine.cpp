@@ -38,27 +38,22 @@ int WebMachine::KeepFiles() {
     return *answer.error;
 }
 
-KeyScriptPlayer::Step WebMachine::FollowLook(bool awaiting) {
-    const StreamFollower::Backlog backlog = follower_->Waiting();
-    CatchUp(backlog.looks > StreamFollower::kCatchUpLooks);
-    const KeyScriptPlayer::Step step =
-        awaiting ? follower_->Await(keyboard) : follower_->Idle(keyboard);
-    // The look waited for the stream on the wall clock, as for a key.
-    if (!backlog.ready) Waited();
-    if (step == KeyScriptPlayer::Step::Spent)
-        throw ProgramEnd{follower_->HostsEnd().value_or(kStreamCutStatus)};
-    return step;
+void WebMachine::EndHere() {
+    // The host's program ended at this look (its stream's End), or its stream was cut.
+    throw ProgramEnd{follower_->HostsEnd().value_or(kStreamCutStatus)};
 }
 
 void WebMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
-    if (follower_) FollowLook(false);
+    if (follower_ && FollowLook(*follower_, false) == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
 void WebMachine::AwaitKey() {
     if (!follower_) return RealTimeMachine::AwaitKey();
-    while (FollowLook(true) == KeyScriptPlayer::Step::Wait) {
+    KeyScriptPlayer::Step step;
+    while ((step = FollowLook(*follower_, true)) == KeyScriptPlayer::Step::Wait) {
     }
+    if (step == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
 void WebMachine::FoundNoKey() {

@@ -30,10 +30,8 @@ class WebMachine : public RealTimeMachine {
     void ProgramEnded(int status) override;
 
   private:
-    // One look of a follower's program: the host's stream gives what it finds, the processor
-    // running ahead of the wall clock while much of the stream waits (a late joiner catches up
-    // at once); where the stream ends, the program ends with the host's status.
-    KeyScriptPlayer::Step FollowLook(bool awaiting);
+    // The host's stream ended at a look: so does the program.
+    [[noreturn]] void EndHere();
 
     StreamPublisher* publisher_ = nullptr;
     StreamFollower* follower_ = nullptr;

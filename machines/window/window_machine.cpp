@@ -9,21 +9,11 @@ void WindowMachine::EndHere() {
                                : kRecordingCutStatus};
 }
 
-KeyScriptPlayer::Step WindowMachine::FollowLook(bool awaiting) {
-    const StreamFollower::Backlog backlog = follower_->Waiting();
-    CatchUp(backlog.looks > StreamFollower::kCatchUpLooks);
-    const KeyScriptPlayer::Step step =
-        awaiting ? follower_->Await(keyboard) : follower_->Idle(keyboard);
-    // The look waited for the stream on the wall clock, as for a key.
-    if (!backlog.ready) Waited();
-    return step;
-}
-
 void WindowMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
     KeyScriptPlayer::Step step = KeyScriptPlayer::Step::Key;
     if (follower_)
-        step = FollowLook(false);
+        step = FollowLook(*follower_, false);
     else if (replay_)
         step = replay_->Idle(keyboard);
     if (step == KeyScriptPlayer::Step::Spent) EndHere();
@@ -32,7 +22,7 @@ void WindowMachine::KeyboardIdle() {
 void WindowMachine::AwaitKey() {
     if (!replay_ && !follower_) return RealTimeMachine::AwaitKey();
     KeyScriptPlayer::Step step;
-    while ((step = follower_ ? FollowLook(true) : replay_->Await(keyboard)) ==
+    while ((step = follower_ ? FollowLook(*follower_, true) : replay_->Await(keyboard)) ==
            KeyScriptPlayer::Step::Wait) {
     }
     if (step == KeyScriptPlayer::Step::Spent) EndHere();

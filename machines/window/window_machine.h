@@ -45,8 +45,6 @@ class WindowMachine : public RealTimeMachine {
     void ProgramEnded(int status) override;
 
   private:
-    // A look of a follower's program: what the host's look found, waited for.
-    KeyScriptPlayer::Step FollowLook(bool awaiting);
     // The program's keys ran out: a recording or the host's stream stopped here.
     [[noreturn]] void EndHere();
 
