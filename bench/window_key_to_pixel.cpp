@@ -8,8 +8,9 @@
 //
 //   window_key_to_pixel [--condition TEXT] [--no-header] [TURNS]      (default 200)
 //
-// One table row: the turns timed, the least, the median, 90th and 99th percentiles and the
-// largest.
+// One table row: the turns timed; how soon the turn was in the video memory (median and 99th
+// percentile, looked at between reads of the display); how soon on the display: the least, the
+// median, 90th and 99th percentiles and the largest.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -40,7 +42,8 @@ constexpr const char* kTitle = "window_key_to_pixel";
 constexpr PixelSize kArena{kArenaWidth, 480};
 
 int turnCount = 200;
-std::vector<double> latenciesMs;
+std::vector<double> latenciesMs;  // to the display
+std::vector<double> drawnMs;      // to the video memory
 bool failed = false;
 
 struct Point {
@@ -85,6 +88,15 @@ Point FollowHead(Machine& machine, Point head, Point direction) {
          next = next + direction)
         head = next;
     return head;
+}
+
+// Whether the video memory holds any of `candidates` in player 1's colour.
+bool AnyDrawn(Machine& machine, const std::vector<Point>& candidates) {
+    auto lock = machine.video.Lock();
+    const Framebuffer& fb = machine.video.graphics;
+    return fb.width == kArena.width &&
+           std::any_of(candidates.begin(), candidates.end(),
+                       [&](Point at) { return fb.At(at.x, at.y) == kPlayerOneColor; });
 }
 
 // The window's pixels, read back from the X server, and where the picture lies in them.
@@ -184,9 +196,12 @@ void PressAndWatch(Machine& machine, const std::atomic<bool>& done, std::atomic<
         fake(display, keycode, True, CurrentTime);
         XFlush(display);
         int found = -1;
+        std::optional<Clock::time_point> drawn;
         while ((found = pixels.FirstGreen(candidates)) < 0 && RoundShown(machine) &&
-               Clock::now() - pressed < kTurnTimeout)
+               Clock::now() - pressed < kTurnTimeout) {
+            if (!drawn && AnyDrawn(machine, candidates)) drawn = Clock::now();
             std::this_thread::sleep_for(kPollPeriod);
+        }
         const auto seen = Clock::now();
         fake(display, keycode, False, CurrentTime);
         XFlush(display);
@@ -199,6 +214,8 @@ void PressAndWatch(Machine& machine, const std::atomic<bool>& done, std::atomic<
         }
         if (found < 0) continue;  // the round ended meanwhile
         latenciesMs.push_back(std::chrono::duration<double, std::milli>(seen - pressed).count());
+        drawnMs.push_back(
+            std::chrono::duration<double, std::milli>(drawn.value_or(seen) - pressed).count());
         head = candidates[static_cast<size_t>(found)];
         direction = turned;
         if (static_cast<int>(latenciesMs.size()) >= turnCount) enough.store(true);
@@ -233,12 +250,16 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
     if (failed || latenciesMs.empty()) return 1;
     std::sort(latenciesMs.begin(), latenciesMs.end());
+    std::sort(drawnMs.begin(), drawnMs.end());
     if (header) {
-        std::printf("| condition | turns | min ms | median ms | p90 ms | p99 ms | max ms |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| condition | turns | in video memory: median, p99 ms | on the display: min ms | "
+            "median ms | p90 ms | p99 ms | max ms |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
     }
-    std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.1f |\n", condition.c_str(),
-                latenciesMs.size(), latenciesMs.front(), Percentile(latenciesMs, 0.5),
-                Percentile(latenciesMs, 0.9), Percentile(latenciesMs, 0.99), latenciesMs.back());
+    std::printf("| %s | %zu | %.1f, %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", condition.c_str(),
+                latenciesMs.size(), Percentile(drawnMs, 0.5), Percentile(drawnMs, 0.99),
+                latenciesMs.front(), Percentile(latenciesMs, 0.5), Percentile(latenciesMs, 0.9),
+                Percentile(latenciesMs, 0.99), latenciesMs.back());
     return 0;
 }
