@@ -20,14 +20,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <random>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/percentile.h"
+#include "bench/table_arguments.h"
 #include "bench/window_rounds.h"
 #include "bench/x_test_keys.h"
 #include "dos/dos.h"
@@ -235,31 +234,22 @@ void Play(Dos& dos) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string condition = "-";
-    bool header = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--condition" && i + 1 < argc)
-            condition = argv[++i];
-        else if (arg == "--no-header")
-            header = false;
-        else
-            turnCount = std::atoi(argv[i]);
-    }
+    const TableArguments arguments = ParseTableArguments(argc, argv);
+    if (!arguments.numbers.empty()) turnCount = arguments.numbers[0];
     const int status = RunInWindow(kTitle, ProgramOnMachine(Play));
     if (status != 0) return status;
     if (failed || latenciesMs.empty()) return 1;
     std::sort(latenciesMs.begin(), latenciesMs.end());
     std::sort(drawnMs.begin(), drawnMs.end());
-    if (header) {
+    if (arguments.header) {
         std::printf(
             "| condition | turns | in video memory: median, p99 ms | on the display: min ms | "
             "median ms | p90 ms | p99 ms | max ms |\n");
         std::printf("|---|---|---|---|---|---|---|---|\n");
     }
-    std::printf("| %s | %zu | %.1f, %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", condition.c_str(),
-                latenciesMs.size(), Percentile(drawnMs, 0.5), Percentile(drawnMs, 0.99),
-                latenciesMs.front(), Percentile(latenciesMs, 0.5), Percentile(latenciesMs, 0.9),
-                Percentile(latenciesMs, 0.99), latenciesMs.back());
+    std::printf("| %s | %zu | %.1f, %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n",
+                arguments.condition.c_str(), latenciesMs.size(), Percentile(drawnMs, 0.5),
+                Percentile(drawnMs, 0.99), latenciesMs.front(), Percentile(latenciesMs, 0.5),
+                Percentile(latenciesMs, 0.9), Percentile(latenciesMs, 0.99), latenciesMs.back());
     return 0;
 }

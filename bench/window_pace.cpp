@@ -10,12 +10,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/frame_times.h"
+#include "bench/table_arguments.h"
 #include "bench/window_rounds.h"
 #include "dos/dos.h"
 #include "dos/program.h"
@@ -68,24 +67,14 @@ void Play(Dos& dos) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string condition = "-";
-    bool header = true;
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--condition" && i + 1 < argc)
-            condition = argv[++i];
-        else if (arg == "--no-header")
-            header = false;
-        else
-            numbers.push_back(std::atoi(argv[i]));
-    }
+    const TableArguments arguments = ParseTableArguments(argc, argv);
+    const std::vector<int>& numbers = arguments.numbers;
     if (numbers.size() > 0) players = numbers[0];
     if (numbers.size() > 1) rounds = numbers[1];
 
     const int status = RunInWindow("window_pace", ProgramOnMachine(Play));
     if (status != 0) return status;
-    if (header) {
+    if (arguments.header) {
         std::printf(
             "| condition | players | round | speedCount | frames | frame median ms | "
             "p10 ms | p90 ms | pixels/s |\n");
@@ -97,9 +86,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         const FramePace pace = PaceOf(rows[r]);
-        std::printf("| %s | %d | %zu | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n", condition.c_str(),
-                    players, r + 1, speedCount, rows[r].size(), pace.medianMs, pace.p10Ms,
-                    pace.p90Ms, pace.pixelsPerSecond);
+        std::printf("| %s | %d | %zu | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n",
+                    arguments.condition.c_str(), players, r + 1, speedCount, rows[r].size(),
+                    pace.medianMs, pace.p10Ms, pace.p90Ms, pace.pixelsPerSecond);
     }
     return 0;
 }
