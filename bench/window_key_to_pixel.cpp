@@ -72,9 +72,10 @@ constexpr auto kTurnTimeout = std::chrono::seconds(2);
 // frame or more late lets the head ride on in its old direction first.
 constexpr int kLateFrames = 3;
 // A display pixel at the middle of a picture pixel counts as player 1's colour (green 0xAA)
-// from this share of full green on: its neighbours, whose weight there is at most a quarter,
-// stay below it.
+// from this share of full green on, with less than kOtherShare of red and of blue (the grey of
+// text is no green): its neighbours, whose weight there is at most a quarter, stay below it.
 constexpr double kGreenShare = 0.4;
+constexpr double kOtherShare = 0.25;
 
 // The head's place: from `head` along `direction` as far as player 1's colour goes.
 Point FollowHead(Machine& machine, Point head, Point direction) {
@@ -105,7 +106,9 @@ class WindowPixels {
         XWindowAttributes attributes;
         XGetWindowAttributes(display, window, &attributes);
         place_ = PlacePicture(kArena, {attributes.width, attributes.height}, Scaling::Sharp).target;
+        redMask_ = attributes.visual->red_mask;
         greenMask_ = attributes.visual->green_mask;
+        blueMask_ = attributes.visual->blue_mask;
     }
 
     // The window's pixel at the middle of picture pixel `at`.
@@ -130,8 +133,7 @@ class WindowPixels {
         int found = -1;
         for (size_t i = 0; i < candidates.size() && found < 0; ++i) {
             const Point at = OnWindow(candidates[i]);
-            const unsigned long green = XGetPixel(image, at.x - low.x, at.y - low.y) & greenMask_;
-            if (static_cast<double>(green) >= kGreenShare * static_cast<double>(greenMask_))
+            if (IsPlayerOneColor(XGetPixel(image, at.x - low.x, at.y - low.y)))
                 found = static_cast<int>(i);
         }
         XDestroyImage(image);
@@ -139,10 +141,20 @@ class WindowPixels {
     }
 
   private:
+    static double Share(unsigned long pixel, unsigned long mask) {
+        return static_cast<double>(pixel & mask) / static_cast<double>(mask);
+    }
+    bool IsPlayerOneColor(unsigned long pixel) const {
+        return Share(pixel, greenMask_) >= kGreenShare && Share(pixel, redMask_) < kOtherShare &&
+               Share(pixel, blueMask_) < kOtherShare;
+    }
+
     Display* display_;
     Window window_;
     PixelRect place_;
+    unsigned long redMask_ = 0;
     unsigned long greenMask_ = 0;
+    unsigned long blueMask_ = 0;
 };
 
 // Presses player 1's keys and times them, until `done`; sets `enough` once turnCount are timed.
@@ -187,8 +199,8 @@ void PressAndWatch(Machine& machine, const std::atomic<bool>& done, std::atomic<
         for (int late = 0; late <= kLateFrames; ++late)
             candidates.push_back(head + direction * late + turned);
         const WindowPixels pixels(display, window);
-        // The display may still show the screen before the round's (the results, in the
-        // players' colours): a press is timed only from a display that does not show it done.
+        // The display may still show the screen before the round's: a press is timed only from
+        // a display that does not show it done already.
         if (pixels.FirstGreen(candidates) >= 0) continue;
         const unsigned keycode = XKeysymToKeycode(display, up ? XK_d : XK_w);
         const auto pressed = Clock::now();
