@@ -7,6 +7,8 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/percentile.h"
+
 struct FramePace {
     double medianMs = 0;
     double p10Ms = 0;
@@ -23,8 +25,6 @@ inline FramePace PaceOf(const std::vector<std::chrono::steady_clock::time_point>
     const double spanMs =
         std::chrono::duration<double, std::milli>(frames.back() - frames.front()).count();
     std::sort(periods.begin(), periods.end());
-    auto at = [&](double q) {
-        return periods[static_cast<size_t>(q * static_cast<double>(periods.size() - 1))];
-    };
-    return {at(0.5), at(0.1), at(0.9), 1000.0 * static_cast<double>(periods.size()) / spanMs};
+    return {Percentile(periods, 0.5), Percentile(periods, 0.1), Percentile(periods, 0.9),
+            1000.0 * static_cast<double>(periods.size()) / spanMs};
 }

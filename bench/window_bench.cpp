@@ -10,17 +10,17 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/percentile.h"
+#include "bench/x_test_keys.h"
 #include "dos/dos.h"
 #include "dos/program.h"
 #include "machines/window/run_in_window.h"
@@ -73,37 +73,14 @@ void ChangeScreen(Dos& dos, int width, int height, double seconds) {
     }
 }
 
-Window FindWindow(Display* display, Window under, const char* title) {
-    char* name = nullptr;
-    if (XFetchName(display, under, &name) && name) {
-        const bool found = std::strcmp(name, title) == 0;
-        XFree(name);
-        if (found) return under;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, under, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i)
-            found = FindWindow(display, children[i], title);
-        if (children) XFree(children);
-    }
-    return found;
-}
-
-using FakeKeyEvent = int (*)(Display*, unsigned, Bool, unsigned long);
-
 struct Latencies {
     std::vector<double> us;
     void Print(const char* what) {
         if (us.empty()) return;
         std::sort(us.begin(), us.end());
-        auto at = [&](double q) {
-            return us[static_cast<size_t>(q * static_cast<double>(us.size() - 1))];
-        };
         std::printf(
             "key latency, %s: %zu keys, median %.0f us, 90%% %.0f us, max %.0f us, min %.0f us\n",
-            what, us.size(), at(0.5), at(0.9), us.back(), us.front());
+            what, us.size(), Percentile(us, 0.5), Percentile(us, 0.9), us.back(), us.front());
     }
 };
 
@@ -111,8 +88,7 @@ struct Latencies {
 // 800x600 picture changing meanwhile. A key that does not arrive within kKeyTimeout ends the
 // benchmark with a message and status 1.
 void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
-    void* xtest = dlopen("libXtst.so.6", RTLD_NOW);
-    auto fake = xtest ? reinterpret_cast<FakeKeyEvent>(dlsym(xtest, "XTestFakeKeyEvent")) : nullptr;
+    const FakeKeyEvent fake = LoadFakeKeyEvent();
     if (!fake) {
         std::printf("key latency: libXtst.so.6 not found, not measured\n");
         return;
@@ -122,7 +98,7 @@ void MeasureKeys(Dos& dos, bool busy, Latencies& out) {
         std::fprintf(stderr, "window_bench: cannot open the X display to send keys\n");
         dos.Exit(kFailedStatus);
     }
-    Window window = FindWindow(display, DefaultRootWindow(display), kTitle);
+    Window window = FindWindowTitled(display, DefaultRootWindow(display), kTitle);
     if (window) XSetInputFocus(display, window, RevertToParent, CurrentTime);
     const unsigned keycode = XKeysymToKeycode(display, XK_a);
     Keyboard& keyboard = dos.GetMachine().keyboard;

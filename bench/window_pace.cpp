@@ -8,18 +8,16 @@
 //
 // One table row for each round.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/frame_times.h"
+#include "bench/table_arguments.h"
+#include "bench/window_rounds.h"
 #include "dos/dos.h"
 #include "dos/program.h"
-#include "game/game.h"
 #include "machines/window/run_in_window.h"
 
 namespace {
@@ -31,37 +29,30 @@ int rounds = 2;
 int32_t speedCount = 0;
 std::vector<std::vector<Clock::time_point>> rows;  // per round, when each row was drawn
 
-// Player 1 starts at (80, 444) in the 640x480 mode and rides up, drawing in colour 2.
-constexpr int kColumn = 80;
-constexpr int kStartRow = 444;
-constexpr uint8_t kPlayerOneColor = 2;
-
 // Watches the video memory every millisecond until `done`.
 void Follow(Machine& machine, const std::atomic<bool>& done) {
     // The start pixel is drawn before the first frame, after work the round's set-up does beyond
     // the model: the rows are timed from the first frame's on.
-    int top = kStartRow;
+    int top = kPlayerOneStartRow;
     bool inRound = false;
     while (!done.load()) {
-        bool graphics;
+        const bool graphics = RoundShown(machine);
         int found = top;
-        {
+        if (graphics) {
             auto lock = machine.video.Lock();
-            graphics = machine.video.graphicsShown;
             const Framebuffer& fb = machine.video.graphics;
-            if (graphics && fb.width == 640)
-                while (found > 5 && fb.At(kColumn, found - 1) == kPlayerOneColor) --found;
+            while (found > 5 && fb.At(kPlayerOneColumn, found - 1) == kPlayerOneColor) --found;
         }
         const auto now = Clock::now();
         if (graphics && !inRound) {
             inRound = true;
-            top = kStartRow;
+            top = kPlayerOneStartRow;
             rows.emplace_back();
             continue;
         }
         if (!graphics && inRound) {
             inRound = false;
-            machine.keyboard.Push({' ', 0x39});  // the results screen's Space
+            AnswerResults(machine);
         }
         for (; inRound && top > found; --top) rows.back().push_back(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -69,44 +60,21 @@ void Follow(Machine& machine, const std::atomic<bool>& done) {
 }
 
 void Play(Dos& dos) {
-    Machine& machine = dos.GetMachine();
-    std::atomic<bool> done{false};
-    std::thread follower([&] { Follow(machine, done); });
-    Graph graph(dos);
-    Game game(dos, graph);
-    game.settings.modeName = "vga";
-    machine.keyboard.Push({static_cast<uint8_t>('0' + players), 0});
-    machine.keyboard.Push({13, 0x1C});
-    CalibrateSpeed(game);
-    speedCount = game.speedCount;
-    dos.ClrScr();
-    AskPlayerCount(game);
-    for (int round = 0; round < rounds; ++round) RunRound(game);
-    done.store(true);
-    follower.join();
+    speedCount = PlayWatched(
+        dos, players, {}, [](int round) { return round < rounds; }, Follow);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string condition = "-";
-    bool header = true;
-    std::vector<int> numbers;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--condition" && i + 1 < argc)
-            condition = argv[++i];
-        else if (arg == "--no-header")
-            header = false;
-        else
-            numbers.push_back(std::atoi(argv[i]));
-    }
+    const TableArguments arguments = ParseTableArguments(argc, argv);
+    const std::vector<int>& numbers = arguments.numbers;
     if (numbers.size() > 0) players = numbers[0];
     if (numbers.size() > 1) rounds = numbers[1];
 
     const int status = RunInWindow("window_pace", ProgramOnMachine(Play));
     if (status != 0) return status;
-    if (header) {
+    if (arguments.header) {
         std::printf(
             "| condition | players | round | speedCount | frames | frame median ms | "
             "p10 ms | p90 ms | pixels/s |\n");
@@ -118,9 +86,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         const FramePace pace = PaceOf(rows[r]);
-        std::printf("| %s | %d | %zu | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n", condition.c_str(),
-                    players, r + 1, speedCount, rows[r].size(), pace.medianMs, pace.p10Ms,
-                    pace.p90Ms, pace.pixelsPerSecond);
+        std::printf("| %s | %d | %zu | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n",
+                    arguments.condition.c_str(), players, r + 1, speedCount, rows[r].size(),
+                    pace.medianMs, pace.p10Ms, pace.p90Ms, pace.pixelsPerSecond);
     }
     return 0;
 }

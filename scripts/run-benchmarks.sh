@@ -81,6 +81,17 @@ trap stop_spinners EXIT
   xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/window_bench" 3 200 2>&1
   echo '```'
   echo
+  echo "## Key to pixel in the window (under Xvfb, software GL)"
+  echo
+  echo "A key press sent to the X server (XTEST) at a random moment, to player 1's head turned on"
+  echo "the X display (read back from the server every half millisecond), in rounds for two; the"
+  echo "window drawing its own pixels, then through OpenGL. Load average before: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo
+  xvfb-run -a -s "-screen 0 1600x1200x24" "$build/bench/window_key_to_pixel" \
+    --condition "the window's own drawing" 200
+  env SDL_RENDER_DRIVER=opengl xvfb-run -a -s "-screen 0 1600x1200x24" \
+    "$build/bench/window_key_to_pixel" --no-header --condition "OpenGL (SDL_RENDER_DRIVER=opengl)" 200
+  echo
   echo "## Network play through a kxrelay on 127.0.0.1"
   echo
   bench/network/network_benchmarks.sh "$build"
