@@ -218,8 +218,10 @@ std::string Hostile(net::RelayClient& client, const net::RoomCode& code, const s
     }
     client.Send(net::Encode(net::Join{code, net::Role::Pad, 0, {}}));
     if (rule == "flood") {
-        // Pings only, so that no key of its reaches the game: 40 in 400 ms.
-        for (uint32_t i = 0; i < 40 && !client.Closed(); ++i) {
+        // Pings only, so that no key of its reaches the game: 100 a second until it is
+        // dropped (at most 3 s), so that every second of them is beyond the host's limit
+        // however the lossy link bunches and spreads them.
+        for (uint32_t i = 0; i < 300 && !client.Closed(); ++i) {
             client.Send(net::Encode(net::Ping{i, net::kLagUnknownMs}));
             std::this_thread::sleep_for(10ms);
         }
