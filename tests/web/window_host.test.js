@@ -53,14 +53,15 @@ async function poll(what, look) {
 }
 
 // kormivex hosting at the relay in a folder of its own, with the shipped settings, on
-// `display`. Resolves, once its window shows the room's code, to { code, window, keys, shot,
-// ended, stop }: `keys(...)` sends it real key events, `shot()` screenshots it.
+// `display`. Resolves, once its window shows the room's code, to { code, keys, shot, ended,
+// stderr, stop }: `keys(...)` sends the window real key events, `shot()` screenshots it,
+// `ended` resolves to its status.
 async function hostWindow(display, relay, folder) {
   fs.copyFileSync(settings, path.join(folder, "kormivex.cfg"));
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
   delete env.SDL_VIDEODRIVER;
-  const x = (...args) => run(args[0], args.slice(1), { env, encoding: "buffer", maxBuffer: 64 << 20 });
+  const x = (program, ...args) => run(program, args, { env, encoding: "buffer", maxBuffer: 64 << 20 });
   const host = spawn(path.join(build, "kormivex"), ["--integer-scaling", "--host", relay.url],
     { cwd: folder, env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
@@ -141,11 +142,11 @@ const columnsOf = (pixels, colour) =>
 
 test("a window hosts, a page follows it and a pad page steers player 3 by taps", async () => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-window-host-"));
-  const x = await startDisplay();
+  const xServer = await startDisplay();
   let host = null;
   try {
     await withRelay(async ({ server, browser, relay }) => {
-      host = await hostWindow(x.display, relay, folder);
+      host = await hostWindow(xServer.display, relay, folder);
       const { code } = host;
       // The follower, first in the room, takes player 2; the pad then player 3.
       const follower = await lib.openPage(browser,
@@ -191,7 +192,7 @@ test("a window hosts, a page follows it and a pad page steers player 3 by taps",
     });
   } finally {
     if (host) host.stop();
-    x.stop();
+    xServer.stop();
     fs.rmSync(folder, { recursive: true, force: true });
   }
 });
