@@ -114,9 +114,10 @@ web-play: web
 	@"$(ROOT)scripts/serve-site.py" "$(WEB_BUILD)/site" $(PORT)
 
 # The browser tests of the site, in Debian's headless Chromium; the network play ones speak to
-# a kxrelay built in $(BUILD), with a kxsim from there following a page's game.
+# a kxrelay built in $(BUILD), with a kxsim from there following a page's game and a kormivex
+# window from there (under Xvfb) hosting one.
 web-test: web configure
-	@cmake --build "$(BUILD)" -j $(JOBS) --target kxrelay kxsim
+	@cmake --build "$(BUILD)" -j $(JOBS) --target kxrelay kxsim kormivex
 	@"$(ROOT)scripts/run-browser-tests.sh" "$(WEB_BUILD)/site" "$(BUILD)"
 
 # The relay of network play on 127.0.0.1:$(RELAY_PORT), built with the tests in $(BUILD); it lets in

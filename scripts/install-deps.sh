@@ -6,7 +6,8 @@
 #   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need,
 #                                  and the relay of network play (make relay)
 #   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
-#                                  tests (emscripten, Chromium, node and npm)
+#                                  tests (emscripten, Chromium, node and npm; Xvfb, xdotool and
+#                                  ImageMagick for the window that hosts a page's game)
 # As root it runs apt-get for whatever is missing; otherwise it prints the one line to run.
 # With --list after the task, it only prints the task's packages, one a line.
 set -euo pipefail
@@ -29,7 +30,7 @@ test_packages=(
   nftables vde-switch vde-wirefilter
   lintian desktop-file-utils appstream man-db
 )
-web_packages=(emscripten chromium python3 zbar-tools)
+web_packages=(emscripten chromium python3 zbar-tools xvfb xauth xdotool imagemagick)
 # A node of its own (not Debian's) brings its own npm, which Debian's would clash with.
 command -v node >/dev/null || web_packages+=(nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
