@@ -32,7 +32,8 @@ class RelayLink {
     // or the host (to a peer) answers with a Pong.
     static constexpr std::chrono::seconds kKeepAliveInterval{20};
     void KeepAlive(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) {
-        if (now.time_since_epoch() - std::chrono::nanoseconds(lastSentNs_.load()) >= kKeepAliveInterval)
+        if (now.time_since_epoch() - std::chrono::nanoseconds(lastSentNs_.load()) >=
+            kKeepAliveInterval)
             Send(Encode(Ping{++pings_}));
     }
 
