@@ -26,13 +26,13 @@ std::string FollowersLagText(std::optional<uint16_t> roundTripMs, const PlayersL
     return own.empty() ? PlayersLagText(lagsMs, seat) : Joined(own, PlayersLagText(lagsMs, seat));
 }
 
-std::string HostsTitle(std::string_view program, std::string_view code, const PlayersLagMs& lagsMs) {
+std::string HostsTitle(std::string_view program, std::string_view code,
+                       const PlayersLagMs& lagsMs) {
     return Joined(std::string(program) + " - room " + std::string(code), PlayersLagText(lagsMs));
 }
 
 std::string FollowersTitle(std::string_view program, std::string_view code,
-                           std::optional<uint8_t> seat, std::string_view lagText,
-                           bool mismatched) {
+                           std::optional<uint8_t> seat, std::string_view lagText, bool mismatched) {
     std::string title = std::string(program) + " - following " + std::string(code);
     if (seat) title += " as player " + std::to_string(*seat);
     title = Joined(std::move(title), lagText);

@@ -26,8 +26,7 @@ std::string HostsTitle(std::string_view program, std::string_view code, const Pl
 // The follower's window title: "kormivex - following CODE as player 2 - round trip 45 ms -
 // player 3: 60 ms", and " - NOT THE HOST'S GAME" once its game differs from the host's.
 std::string FollowersTitle(std::string_view program, std::string_view code,
-                           std::optional<uint8_t> seat, std::string_view lagText,
-                           bool mismatched);
+                           std::optional<uint8_t> seat, std::string_view lagText, bool mismatched);
 
 // Players 2 to 4's lags as `source.LagMs(player)` gives them: a host's remote players', or
 // those a follower's stream told.
