@@ -148,7 +148,8 @@ function keepRelay(url) {
 
 // A network game's side of the page: the relay's WebSocket, which the C++ speaks through
 // (kxRelaySend, Module._kx_relay_heard, Module._kx_relay_closed), and what the page shows of
-// the game: the room's links for a host, the seat for a follower, the notices.
+// the game: the room's links (and the pad link's QR code) for a host, the seat for a
+// follower, the lag, the notices.
 function networkGame(query) {
   const hostUrl = query.get("host");
   const code = query.get("join");
@@ -207,7 +208,7 @@ function networkGame(query) {
     });
   }
   // --- The calls of the C++ into the page for network play (machines/page/page_contract.h):
-  // kxRelaySend, kxRoomOpened, kxSeated, kxNetworkNotice. ---
+  // kxRelaySend, kxRoomOpened, kxSeated, kxLagShown, kxNetworkNotice. ---
   game.calls = {
     kxRelaySend(bytes) {
       started = true;
@@ -227,12 +228,24 @@ function networkGame(query) {
       $("room-pad").href = $("room-pad").textContent = pad;
       $("room-links").hidden = false;
       panel.dataset.room = room;
+      const qr = document.createElement("canvas");
+      qr.width = 256;
+      qr.title = pad;
+      $("room-qr").replaceChildren(qr);
+      KxRoomQr.draw(qr, pad).then(
+        () => (qr.dataset.drawn = "true"),
+        (error) => notice(`The pad link's QR code cannot be drawn: ${error.message}.`));
     },
     kxSeated(player) {
       $("network-status").textContent = player
         ? `Following the host's game: your arrow keys, W D S A and Space steer player ${player}.`
         : "Following the host's game. Every player's seat is taken: your keys steer nobody.";
       panel.dataset.player = player;
+    },
+    kxLagShown(text) {
+      const lag = $("network-lag");
+      lag.textContent = text ? `Lag: ${text}.` : "";
+      lag.hidden = !text;
     },
     kxNetworkNotice: notice,
   };

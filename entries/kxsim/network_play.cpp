@@ -1,6 +1,5 @@
 #include "entries/kxsim/network_play.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include "host/private_folder.h"
 #include "net/message_codec.h"
 #include "net/messages.h"
+#include "net/ping_clock.h"
 #include "settings/settings.h"
 
 namespace {
@@ -19,14 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr int kFailureStatus = 2;
 constexpr std::chrono::milliseconds kRelayAnswer = 10s;
-constexpr std::chrono::milliseconds kPingEvery = 2s;
-
-// A round trip as a Ping reports it: kLagUnknownMs and beyond are "that much or more".
-uint16_t RoundTripMs(std::chrono::steady_clock::time_point sent,
-                     std::chrono::steady_clock::time_point answered) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(answered - sent).count();
-    return static_cast<uint16_t>(std::clamp<int64_t>(ms, 0, net::kLagUnknownMs));
-}
 
 // One line on standard error for a remote player's lag (the format README gives).
 void TellLag(int player, std::optional<uint16_t> lagMs) {
@@ -114,17 +106,10 @@ void NetworkPlay::TellHostsLags() {
 
 void NetworkPlay::Receive() {
     // A follower is a peer: it pings the host, and tells it the round trip it measured last.
-    auto nextPing = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::time_point> pingSent;
-    uint32_t nonce = 0;
-    uint16_t lagMs = net::kLagUnknownMs;
+    net::PingClock pings;
     while (!stop_) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= nextPing) {
-            client_->Send(net::Encode(net::Ping{++nonce, lagMs}));
-            pingSent = now;
-            nextPing = now + kPingEvery;
-        }
+        if (const auto ping = pings.Due(std::chrono::steady_clock::now()))
+            client_->Send(net::Encode(*ping));
         const auto bytes = client_->Receive(200ms);
         if (!bytes) {
             if (client_->Closed()) break;
@@ -134,10 +119,7 @@ void NetworkPlay::Receive() {
         const auto* message = std::get_if<net::Message>(&decoded);
         if (!message) continue;
         if (const auto* pong = std::get_if<net::Pong>(message)) {
-            if (pingSent && pong->nonce == nonce) {
-                lagMs = RoundTripMs(*pingSent, std::chrono::steady_clock::now());
-                pingSent.reset();
-            }
+            pings.Answered(*pong, std::chrono::steady_clock::now());
             continue;
         }
         if (const auto* lag = std::get_if<net::Lag>(message))

@@ -286,7 +286,10 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
         if (!host) return Refuse(entry, "cannot open a room at " + relay + ": " + why, false);
         std::cerr << entry.program << ": hosting; others join with --join " << relay << "/"
                   << host->Code() << std::endl;
-        options.title = std::string(entry.program) + " - room " + host->Code();
+        options.title = host->Title(entry.program);
+        options.liveTitle = [&room = *host, program = entry.program] {
+            return room.Title(program);
+        };
         options.publisher = &host->Publisher();
         options.remoteKeys = [&room = *host](Keyboard& keyboard) { room.Serve(keyboard); };
         // A window closed ends the program where it is: its followers' programs end there too.

@@ -6,6 +6,7 @@
 
 #include "net/message_codec.h"
 #include "pc/follower_pushes.h"
+#include "pc/lag_text.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program, const 
 void WindowFollower::Handle(const net::Message& message) {
     if (const auto* seat = std::get_if<net::Seat>(&message)) {
         seat_ = seat->player;
+    } else if (const auto* pong = std::get_if<net::Pong>(&message)) {
+        pings_.Answered(*pong, std::chrono::steady_clock::now());
     } else if (const auto* refused = std::get_if<net::Refused>(&message)) {
         Close(net::RefusalText(refused->reason));
     } else if (net::ClassOf(static_cast<uint8_t>(net::TypeOf(message))) ==
@@ -75,7 +78,6 @@ void WindowFollower::Handle(const net::Message& message) {
             std::cerr << program_ << ": the host's game ended with status "
                       << static_cast<int>(end->status) << std::endl;
     }
-    // A Pong answers a keep-alive: nothing to do.
 }
 
 void WindowFollower::Close(const std::string& why) {
@@ -94,6 +96,8 @@ void WindowFollower::Serve(Keyboard& ownKeys) {
             client_->Send(net::Encode(*push));
     }
     if (!closed_) {
+        if (const auto ping = pings_.Due(std::chrono::steady_clock::now()))
+            client_->Send(net::Encode(*ping));
         client_->KeepAlive();
         while (const auto bytes = client_->Receive(0ms))
             if (const auto message = net::DecodeReceived(bytes)) Handle(*message);
@@ -109,10 +113,9 @@ void WindowFollower::TellMismatches() {
 }
 
 std::string WindowFollower::Title() const {
-    std::string title = std::string(program_) + " - following " + code_;
-    if (seat_) title += " as player " + std::to_string(*seat_);
-    if (told_ > 0) title += " - NOT THE HOST'S GAME";
-    return title;
+    const std::string lag =
+        FollowersLagText(pings_.RoundTripMs(), RemoteLagsMs(follower_), seat_.value_or(0));
+    return FollowersTitle(program_, code_, seat_, lag, told_ > 0);
 }
 
 int WindowFollower::Finish(int status) {

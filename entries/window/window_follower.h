@@ -3,8 +3,8 @@
 // waits for the stream to begin before the window opens; then, on the window's thread at each
 // frame, brings what the relay sent to the program's keyboard (a StreamFollower), sends the
 // window's own pushes (its arrows, w d s a, Space and pads) to the host for its seat's player,
-// keeps the connection alive, and tells on standard error what happens to the game: every
-// difference from the host's, the host's end, a stream cut.
+// pings the host (which so learns its lag, and the connection stays alive), and tells on standard
+// error what happens to the game: every difference from the host's, the host's end, a stream cut.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/ping_clock.h"
 #include "net/relay_client.h"
 #include "net/relay_url.h"
 #include "pc/keyboard.h"
@@ -36,8 +37,8 @@ class WindowFollower {
     // What the relay sent, handled without waiting, and the pushes of the follower's own keys
     // in `ownKeys` sent; on the window's thread.
     void Serve(Keyboard& ownKeys);
-    // The window's title: the room followed, the seat, and whether the game is still the
-    // host's; on the window's thread.
+    // The window's title: the room followed, the seat, its round trip and the other players'
+    // lag, and whether the game is still the host's; on the window's thread.
     std::string Title() const;
     // After the run: the differences not told yet told; the status to end with, `status`
     // itself when the game was the host's to the end, 2 otherwise.
@@ -56,6 +57,7 @@ class WindowFollower {
     const std::string code_;
     const std::unique_ptr<net::RelayClient> client_;
     StreamFollower follower_;
+    net::PingClock pings_;
     std::optional<std::vector<uint8_t>> settings_;
     std::optional<uint8_t> seat_;
     bool closed_ = false;

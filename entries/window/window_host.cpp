@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "net/messages.h"
+#include "pc/lag_text.h"
 
 std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
                                              const SettingsOnce& settings, std::string& why) {
@@ -27,6 +28,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
 }
 
 std::string WindowHost::Code() const { return std::string(net::CodeText(host_->Code())); }
+
+std::string WindowHost::Title(std::string_view program) {
+    const std::lock_guard lock(mutex_);
+    return HostsTitle(program, Code(), RemoteLagsMs(*host_));
+}
 
 void WindowHost::Serve(Keyboard& keyboard) {
     const std::lock_guard lock(mutex_);

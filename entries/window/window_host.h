@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "entries/window/settings_once.h"
 #include "net/relay_url.h"
@@ -26,6 +27,8 @@ class WindowHost {
 
     // The room's code, as others join with it.
     std::string Code() const;
+    // The window's title: the room's code and each remote player's lag; on the window's thread.
+    std::string Title(std::string_view program);
     // What the relay sent so far, handled without waiting; on the window's thread.
     void Serve(Keyboard& keyboard);
     // The publisher of the run, for the window's machine; on the program's thread.

@@ -36,6 +36,10 @@ void PageSeated(int player) {
     EM_ASM({ Module.kxSeated($0); }, player);
 }
 
+void PageLagShown(std::string_view text) {
+    EM_ASM({ Module.kxLagShown(UTF8ToString($0, $1)); }, text.data(), text.size());
+}
+
 void PageNetworkNotice(const std::string& text) {
     // The text is copied before the call returns: the page's thread may run it later.
     char* copy = strdup(text.c_str());

@@ -57,6 +57,11 @@ void PageRoomOpened(std::string_view code);
 // 0, is in the room without a seat (its keys steer nobody).
 void PageSeated(int player);
 
+// Module.kxLagShown(text), on the page's thread: the network game's lag as the player reads it
+// (a host's: each remote player's, "player 2: 45 ms, player 3: 60 ms"; a follower's: "round
+// trip 45 ms - player 3: 60 ms"), empty while none is known; called when it changes.
+void PageLagShown(std::string_view text);
+
 // Module.kxNetworkNotice(text), from any thread, run on the page's: something of the network
 // game the player must know (a refused or closed room, a cut stream, a difference from the
 // host's game), in the page's words.

@@ -11,11 +11,14 @@
 #include "machines/page/page_contract.h"
 #include "net/message_codec.h"
 #include "net/messages.h"
+#include "pc/lag_text.h"
 
 namespace {
 
-// The page's connection is silent while nobody plays; the relay closes one silent for 60 s.
-constexpr double kPingMs = 20'000;
+// How often the page looks whether a ping is due: a follower's every PingClock::kPingEvery,
+// a host's keep-alive once its connection has been silent for a while (the relay closes one
+// silent for 60 s).
+constexpr double kPingMs = 500;
 
 }  // namespace
 
@@ -89,12 +92,17 @@ void PageNetwork::Start() {
         }
         link_->Send(net::Encode(net::Join{*code, net::Role::Follower, options_.player, {}}));
     }
-    emscripten_set_interval(
-        [](void* network) {
-            auto& self = *static_cast<PageNetwork*>(network);
-            self.link_->Send(net::Encode(net::Ping{++self.nonce_}));
-        },
-        kPingMs, this);
+    emscripten_set_interval([](void* network) { static_cast<PageNetwork*>(network)->Ping(); },
+                            kPingMs, this);
+}
+
+void PageNetwork::Ping() {
+    if (ended_) return;
+    if (options_.role == PageNetworkOptions::Role::Host) {
+        link_->KeepAlive();
+    } else if (const auto ping = pings_.Due(std::chrono::steady_clock::now())) {
+        link_->Send(net::Encode(*ping));
+    }
 }
 
 void PageNetwork::Heard(std::span<const uint8_t> bytes) {
@@ -144,8 +152,12 @@ void PageNetwork::HeardAsFollower(const net::Message& message) {
         PageSeated(seat->player);
         return;
     }
+    if (const auto* pong = std::get_if<net::Pong>(&message)) {
+        pings_.Answered(*pong, std::chrono::steady_clock::now());
+        return;
+    }
     const auto type = static_cast<uint8_t>(net::TypeOf(message));
-    if (net::ClassOf(type) != net::MessageClass::Stream) return;  // Joined, a Pong
+    if (net::ClassOf(type) != net::MessageClass::Stream) return;
     follower_.Take(message);
     if (std::holds_alternative<net::End>(message)) ended_ = true;
 }
@@ -163,10 +175,22 @@ void PageNetwork::Closed() {
 }
 
 void PageNetwork::Frame() {
+    if (std::string lag = LagText(); lag != lagShown_) {
+        lagShown_ = std::move(lag);
+        PageLagShown(lagShown_);
+    }
     if (options_.role != PageNetworkOptions::Role::Follower) return;
     const std::vector<std::string> mismatches = follower_.Mismatches();
     for (; mismatchesTold_ < mismatches.size(); ++mismatchesTold_)
         PageNetworkNotice("Not the host's game: " + mismatches[mismatchesTold_] + ".");
+}
+
+std::string PageNetwork::LagText() {
+    if (options_.role == PageNetworkOptions::Role::Follower)
+        return FollowersLagText(pings_.RoundTripMs(), RemoteLagsMs(follower_), seat_.value_or(0));
+    if (!host_) return "";
+    const std::lock_guard lock(hostMutex_);
+    return PlayersLagText(RemoteLagsMs(*host_));
 }
 
 void PageNetwork::Push(int direction) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "net/ping_clock.h"
 #include "pc/keyboard.h"
 #include "pc/network_host.h"
 #include "pc/steering_keys.h"
@@ -54,8 +55,8 @@ class PageNetwork {
     // On the page's thread: a message from the relay, and the connection's end.
     void Heard(std::span<const uint8_t> bytes);
     void Closed();
-    // On the page's thread at each animation frame: what the program's thread sent goes out,
-    // and a follower's new differences from the host's game are told.
+    // On the page's thread at each animation frame: a follower's new differences from the
+    // host's game are told, and the lag shown where it changed.
     void Frame();
     // A follower's own push (a direction 1..4, or 0 for Space) for the host; nothing before
     // its seat.
@@ -70,6 +71,11 @@ class PageNetwork {
     void HeardAsHost(const net::Message& message);
     void HeardAsFollower(const net::Message& message);
     void Notice(const std::string& text);
+    // On the page's thread every kPingMs: a follower's Ping when one is due, a host's
+    // keep-alive.
+    void Ping();
+    // The lag as the player reads it (lag_text.h).
+    std::string LagText();
 
     PageNetworkOptions options_;
     Keyboard& keyboard_;
@@ -84,5 +90,6 @@ class PageNetwork {
     std::optional<uint8_t> seat_;
     bool ended_ = false;  // the stream's End came, or a notice ended the game here
     size_t mismatchesTold_ = 0;
-    uint32_t nonce_ = 0;
+    net::PingClock pings_;
+    std::string lagShown_;
 };

@@ -227,6 +227,18 @@ e2e_wait_window() {
     e2e_measure_window
 }
 
+# e2e_wait_title WINDOW PATTERN: waits up to 10 s for WINDOW's title to match PATTERN (a bash
+# extended regular expression); the title last read is in E2E_TITLE, and the status is 1 when
+# it never matched.
+e2e_wait_title() {
+    for _ in $(seq 100); do
+        E2E_TITLE=$(xdotool getwindowname "$1" 2>/dev/null)
+        [[ $E2E_TITLE =~ $2 ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 e2e_measure_window() {
     eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
     E2E_WIDTH=$WIDTH

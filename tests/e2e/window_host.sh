@@ -4,9 +4,10 @@
 # following it plays the round the window plays (real key events, then Ctrl+Break) to the
 # same pictures and status. A window following it too, on the seat of player 2, steers that
 # player with its own arrow key: the host takes that player's key, and both followers stay the
-# host's to the end. Closing a host's window ends its followers' games there, with its status.
-# A URL that is no relay's, a relay that is not there and one that refuses
-# a room: a message and status 2, and no window.
+# host's to the end. The titles show the lag: the host's each remote player's, the window
+# that follows its own round trip and the other players'. Closing a host's window ends its
+# followers' games there, with its status. A URL that is no relay's, a relay that is not there
+# and one that refuses a room: a message and status 2, and no window.
 #
 #   window_host.sh KORMIVEX KXSIM KXRELAY DEFAULT-SETTINGS WM-CLOSE
 
@@ -72,7 +73,7 @@ WINDOW_FOLLOWER_PID=$!
 E2E_HELPERS+=("$WINDOW_FOLLOWER_PID")
 seated=
 for _ in $(seq 100); do
-    seated=$(xdotool search --onlyvisible --name "^kormivex - following $code as player 2\$" \
+    seated=$(xdotool search --onlyvisible --name "^kormivex - following $code as player 2( - |\$)" \
         2>/dev/null | head -n 1)
     [ -n "$seated" ] && break
     kill -0 "$WINDOW_FOLLOWER_PID" 2>/dev/null || break
@@ -89,6 +90,12 @@ mkdir "$follower"
     >"$E2E_TMP/follower-out.log" 2>"$E2E_TMP/follower-err.log" &
 FOLLOWER_PID=$!
 E2E_HELPERS+=("$FOLLOWER_PID")
+
+# --- Lag in the titles: each ping of a follower tells the host the round trip it measured. ---
+e2e_wait_title "$E2E_WINDOW" "^kormivex - room $code - player 2: [0-9]+ ms, player 3: [0-9]+ ms\$" ||
+    e2e_fail "the host's title gives not the lags of players 2 and 3 (the kxsim): '$E2E_TITLE'"
+e2e_wait_title "$seated" "^kormivex - following $code as player 2 - round trip [0-9]+ ms - player 3: [0-9]+ ms\$" ||
+    e2e_fail "the window follower's title gives not its round trip and player 3's lag: '$E2E_TITLE'"
 
 shot=$E2E_TMP/shot.png
 e2e_wait_players_question

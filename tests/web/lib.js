@@ -4,7 +4,7 @@
 // sleep; the waits are generous, for a loaded two-core machine.
 "use strict";
 
-const { spawn } = require("node:child_process");
+const { spawn, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -200,8 +200,23 @@ async function endedText(page) {
   return page.$eval("#ended-status", (e) => e.textContent);
 }
 
+// The bytes zbarimg reads in the PNG of a data: URL, as they stand (no charset guessed), or
+// why none.
+function zbarRead(pngUrl) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-qr-"));
+  try {
+    const file = path.join(folder, "code.png");
+    fs.writeFileSync(file, Buffer.from(pngUrl.replace(/^data:image\/png;base64,/, ""), "base64"));
+    const zbar = spawnSync("zbarimg", ["--quiet", "--raw", "--nodbus", "-Sbinary", file]);
+    if (zbar.error) throw zbar.error;
+    return zbar.status === 0 ? zbar.stdout : `no code read (zbarimg's status ${zbar.status})`;
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 module.exports = {
   serve, launch, withBrowser, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
-  endedText,
+  endedText, zbarRead,
   patience, site,
 };

@@ -1,6 +1,8 @@
 // kormivex as a network game's host and follower in the page, through a real kxrelay on
-// 127.0.0.1: a page hosts (its own keys steer, its room's links shown), a kxsim follows it from
-// the start and a page follower joins late, and both end on the host's last picture; a pad
+// 127.0.0.1: a page hosts (its own keys steer, its room's links shown, the pad link's QR code
+// reads back to that link), a kxsim follows it from the start and a page follower joins late,
+// both end on the host's last picture, and the host shows each follower's lag, the page
+// follower its round trip and the others' lag; a pad
 // page steers a player of the page host's game; a wrong room and a code that is none are
 // notices on a follower page, and so are a host that goes, and a relay that is not there on a
 // host page.
@@ -66,6 +68,13 @@ async function hostGame(browser, server, relay) {
   return { page, code };
 }
 
+// The lag `page` shows once it matches `pattern` (a RegExp's source).
+const lagShown = (page, pattern) =>
+  lib.until(page, (pattern) => {
+    const lag = document.getElementById("network-lag");
+    return !lag.hidden && new RegExp(pattern).test(lag.textContent) && lag.textContent;
+  }, pattern);
+
 const followerUrl = (server, relay, code) =>
   `${server.url}index.html?run=kormivex&join=${encodeURIComponent(code)}&relay=${encodeURIComponent(relay.url)}`;
 
@@ -125,8 +134,15 @@ test("a page hosts: a kxsim following from the start and a page joining late end
     const { page: host, code } = await hostGame(browser, server, relay);
     const joinLink = await host.$eval("#room-join", (e) => e.href);
     assert.equal(joinLink, followerUrl(server, relay, code));
-    assert.equal(await host.$eval("#room-pad", (e) => e.href),
-      `${server.url}index.html?pad=${code}&relay=${encodeURIComponent(relay.url)}`);
+    const padLink = `${server.url}index.html?pad=${code}&relay=${encodeURIComponent(relay.url)}`;
+    assert.equal(await host.$eval("#room-pad", (e) => e.href), padLink);
+    assert.equal(await host.$eval("#room-pad", (e) => e.textContent), padLink);
+    // A phone's camera reads the pad link shown from the room's QR code.
+    const qr = await lib.until(host, () => {
+      const canvas = document.querySelector("#room-qr canvas");
+      return canvas?.dataset.drawn === "true" && canvas.toDataURL("image/png");
+    });
+    assert.deepEqual(lib.zbarRead(qr), Buffer.from(padLink, "utf8"));
     const kxsim = kxsimFollowing(relay, code);
     try {
       await startRound(host, 2);
@@ -145,6 +161,10 @@ test("a page hosts: a kxsim following from the start and a page joining late end
         // kxsim, in the room first, has player 2.
         await lib.until(follower, () => document.getElementById("network").dataset.player === "3");
         assert.match(await follower.$eval("#network-status", (e) => e.textContent), /steer player 3\./);
+        // Each follower pings: the host shows both followers' lag, the page follower its own
+        // round trip and, from the stream, the kxsim's lag.
+        await lagShown(host, "^Lag: player 2: \\d+ ms, player 3: \\d+ ms\\.$");
+        await lagShown(follower, "^Lag: round trip \\d+ ms - player 2: \\d+ ms\\.$");
         await untilBorder(follower);
         await framesLater(host, 20);
         await breakAndExpect255(host);

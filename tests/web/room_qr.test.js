@@ -5,10 +5,6 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { spawnSync } = require("node:child_process");
-const fs = require("node:fs");
-const os = require("node:os");
-const path = require("node:path");
 const { test } = require("node:test");
 const lib = require("./lib.js");
 
@@ -60,25 +56,9 @@ function drawn(page, text, width) {
   );
 }
 
-// The bytes zbarimg reads in the PNG of a data: URL, as they stand (no charset guessed), or
-// why none.
-function zbarRead(pngUrl) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-qr-"));
-  try {
-    const file = path.join(folder, "code.png");
-    fs.writeFileSync(file, Buffer.from(pngUrl.replace(/^data:image\/png;base64,/, ""), "base64"));
-    const zbar = spawnSync("zbarimg", ["--quiet", "--raw", "--nodbus", "-Sbinary", file]);
-    if (zbar.error) throw zbar.error;
-    return zbar.status === 0 ? zbar.stdout : `no code read (zbarimg's status ${zbar.status})`;
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 test("KxRoomQr.draw draws codes zbar reads back, crisp, in a quiet zone", () =>
   lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html");
-    await page.addScriptTag({ url: "room-qr.js" });
     assert.equal(await page.evaluate(() => typeof window.kxQrCode), "undefined",
       "the encoder loads only when a code is drawn");
     for (const text of texts) {
@@ -90,7 +70,7 @@ test("KxRoomQr.draw draws codes zbar reads back, crisp, in a quiet zone", () =>
         assert.equal(code.side % code.modulePixels, 0, label);
         assert.equal(code.height, code.side, label);
         assert.ok(code.side <= width && code.side + code.side / code.modulePixels > width, label);
-        assert.deepEqual(zbarRead(code.png), Buffer.from(text, "utf8"), label);
+        assert.deepEqual(lib.zbarRead(code.png), Buffer.from(text, "utf8"), label);
       }
     }
     await assert.rejects(
