@@ -78,6 +78,11 @@ await_line() {
     done
     return 1
 }
+# said PATTERN FILE: FILE is one line the extended regular expression matches, or it says what
+# it is instead.
+said() {
+    grep -qxE "$1" "$2" || { echo "  (it said: $(cat "$2"))" >&2 && false; }
+}
 # exact NAME: the follower NAME ends as the host of folder HOST_NAME did, with its pictures.
 exact() {
     local name=$1 status
@@ -157,7 +162,10 @@ host hostile
 HOST_NAME=hostile
 follow f1 follower-hostile
 sleep 1
-declare -A expected=([flood]="refused 10" [oversize]="refused 6" [unknown]="refused 4"
+# A flooding peer may see its connection reset instead of reading the refusal: the relay closes
+# it with the flood's bytes still unread, and TCP then resets, which can discard the refusal on
+# its way. Either way the host dropped it.
+declare -A expected=([flood]="refused 10|closed" [oversize]="refused 6" [unknown]="refused 4"
     [bad-value]="refused 10" [text]="refused 4" [wrong-token]="refused 3")
 nodes=(p2 p3 p4 odd f2 f3)
 i=0
@@ -169,7 +177,7 @@ wait "$HOST_PID"
 HOST_STATUS=$?
 for rule in "${!expected[@]}"; do
     await_line "$tmp/$rule.out" .
-    $check "a peer sending $rule: ${expected[$rule]}" grep -qx "${expected[$rule]}" "$tmp/$rule.out"
+    $check "a peer sending $rule: ${expected[$rule]}" said "${expected[$rule]}" "$tmp/$rule.out"
 done
 $check "the hostile game's host ran its key script to its end (124)" test "$HOST_STATUS" = 124
 exact follower-hostile
