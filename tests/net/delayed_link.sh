@@ -116,10 +116,10 @@ delayed_link_up() {
     ip -n "$LINK_NET" link set lo up
     ip -n "$LINK_NET" link add br0 type bridge
     ip -n "$LINK_NET" link set br0 up
-    local spec name i=0
-    for spec in "$@"; do
+    local node name i=0
+    for node in "$@"; do
         i=$((i + 1))
-        name=${spec%%:*}
+        name=${node%%:*}
         LINK_NAMES+=("$name")
         LINK_INDEX[$name]=$i
         LINK_NS[$name]="$LINK_RUN-$name"
@@ -130,7 +130,7 @@ delayed_link_up() {
         ip -n "$ns" link set eth0 address "$(link_mac $i)"
         ip -n "$ns" addr add "10.77.0.$i/24" dev eth0
         ip -n "$ns" link set eth0 up
-        if [ "$spec" = "$name:direct" ]; then
+        if [ "$node" = "$name:direct" ]; then
             ip -n "$LINK_NET" link set "v$i" master br0
         else
             link_delay $i
