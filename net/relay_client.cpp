@@ -1,6 +1,7 @@
 #include "net/relay_client.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -81,6 +82,17 @@ std::unique_ptr<RelayClient> RelayClient::Connect(const RelayEndpoint& endpoint,
 }
 
 RelayClient::~RelayClient() {
+    // A lingering close: once the library has sent all it holds, the socket tells the relay
+    // it is done (its FIN comes after every byte sent) and reads on until the relay closes
+    // too. Closing at once would reset the connection if bytes had come in unread, and what
+    // was still on its way (a stream's End, resent after a loss) would die with it.
+    if (wsi_ && !closed_) {
+        ServiceUntil([&] { return !lws_partial_buffered(wsi_) || closed_; }, kCloseTimeout);
+        if (!closed_) {
+            shutdown(lws_get_socket_fd(wsi_), SHUT_WR);
+            ServiceUntil([&] { return closed_; }, kCloseTimeout);
+        }
+    }
     if (context_) lws_context_destroy(context_);
 }
 

@@ -58,6 +58,8 @@ class RelayClient final : public RelayLink {
 
   private:
     static constexpr std::chrono::seconds kSendTimeout{5};
+    // How long closing waits for the relay to have read all and closed its side.
+    static constexpr std::chrono::seconds kCloseTimeout{5};
     RelayClient() = default;
     // Sends within kSendTimeout; false when the connection closed first or the time ran out.
     bool SendMessage(std::span<const uint8_t> bytes) override;

@@ -92,6 +92,7 @@ exact() {
     $check "$name: no difference from the host's game" \
         test -z "$(grep "not the host's game" "$tmp/$name/err")"
     $check "$name: the host's pictures" diff -r "$tmp/$HOST_NAME/snaps" "$tmp/$name/snaps"
+    [ "$status" = "$HOST_STATUS" ] || grep -v '^kxsim: lag of' "$tmp/$name/err" | sed "s/^/  ($name said) /" >&2
 }
 differ() { ! cmp -s "$1" "$2"; }
 lags() { sed -n 's/^kxsim: lag of player \([2-4]\): \([0-9]*\) ms$/\2/p' "$1"; }
