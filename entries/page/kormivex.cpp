@@ -32,8 +32,15 @@ PageNetworkOptions NetworkOf(int argc, char** argv) {
     return options;
 }
 
+// The keys the game pads press: the settings file's, as the game reads them (the shipped ones
+// when it has none, or one that cannot be read).
+SteeringKeys PadKeys() {
+    auto settings = HostsSettings();
+    return KeysOf(settings ? *settings : std::nullopt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    RunInPage(ProgramOnMachine(KormivexMain), NetworkOf(argc, argv));
+    RunInPage(ProgramOnMachine(KormivexMain), NetworkOf(argc, argv), PadKeys());
 }

@@ -13,6 +13,7 @@
 
 #include "machines/page/dom_key_code.h"
 #include "machines/page/page_contract.h"
+#include "machines/page/page_pads.h"
 #include "machines/page/web_machine.h"
 #include "pc/cp437.h"
 #include "pc/followers_push.h"
@@ -25,13 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The page thread's side: key events into the keyboard buffer, the video memory onto the canvas.
+// The page thread's side: key events and game pads into the keyboard buffer, the video memory
+// onto the canvas.
 class Page {
   public:
     explicit Page(WebMachine& machine)
         : machine_(machine), keys_(machine.keyboard), start_(Clock::now()) {}
 
-    // A network game's follower: its keys push for its player at the host.
+    // The game pads press these keys; without them the pads steer nothing.
+    void PadKeys(const std::optional<SteeringKeys>& keys) { padKeys_ = keys; }
+    // A network game's follower: its keys and pads push for its player at the host.
     void Follow(PageNetwork* network) { following_ = network; }
     // Any network game: told of each frame.
     void Network(PageNetwork* network) { network_ = network; }
@@ -43,6 +47,7 @@ class Page {
 
   private:
     KeyModifiers ModifiersOf(const EmscriptenKeyboardEvent& event) const;
+    void LookAtPads();
     // Gives the keys of the events so far to the program; true if they gave something.
     bool Deliver();
     // The stage's size in device pixels.
@@ -52,6 +57,8 @@ class Page {
     PageNetwork* following_ = nullptr;
     PageNetwork* network_ = nullptr;
     KeyEvents keys_;
+    std::optional<SteeringKeys> padKeys_;
+    PagePads pads_;
     bool rightAltHeld_ = false;  // AltGr, which the browser does not tell apart from Alt
 
     const Clock::time_point start_;
@@ -124,8 +131,19 @@ PixelSize Page::StageSize() {
     return {static_cast<int>(width * ratio + 0.5), static_cast<int>(height * ratio + 0.5)};
 }
 
+void Page::LookAtPads() {
+    if (!following_ && !padKeys_) return;
+    pads_.Look([this](const PadPush& push) {
+        if (following_)
+            following_->Push(push.direction);
+        else if (const std::optional<BiosKey> word = PadPushKey(*padKeys_, push))
+            machine_.keyboard.Push(*word);  // a full buffer drops it, as the BIOS did
+    });
+}
+
 void Page::Frame() {
     if (network_) network_->Frame();
+    LookAtPads();
     const double startMs = emscripten_get_now();
     const PixelSize stage = StageSize();
     if (copy_.Take(machine_.video, CursorLit(Clock::now() - start_))) {
@@ -195,10 +213,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kx_relay_closed() {
     if (network) network->Closed();
 }
 
-void RunInPage(ProgramRun run, PageNetworkOptions networkOptions) {
+void RunInPage(ProgramRun run, PageNetworkOptions networkOptions,
+               std::optional<SteeringKeys> padKeys) {
     // They live as long as the page: the program's thread and the page's callbacks use them.
     static WebMachine machine;
     static Page page(machine);
+    page.PadKeys(padKeys);
 
     emscripten_set_keydown_callback(kPageScreen, &page, EM_TRUE,
                                     [](int, const EmscriptenKeyboardEvent* event, void* page) {

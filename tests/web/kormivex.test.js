@@ -109,3 +109,25 @@ test("kormivex: a player steered into a wall is out, labelled in its colour", ()
     assert.equal(await page.$eval("#ended", (e) => e.hidden), true);
     await breakAndExpect255(page);
   }));
+
+test("kormivex: game pads steer a player each, in the order they came, with the player's keys", () =>
+  lib.withBrowser({}, async ({ server, browser }) => {
+    const page = await lib.openPage(browser, "about:blank", lib.fakePads);
+    await startRound(page, server, 3, "vga");
+    // The first pad steers player 1 (its keys letters), the second player 2 (the arrows).
+    await page.evaluate(() => [kxFakePads.connect(), kxFakePads.connect()]);
+    // Player 2 starts at x=512 riding up: the stick turns it right, and only right.
+    await page.evaluate(() => kxFakePads.stick(1, 0.9, 0.1));
+    await lib.untilPicture(page, modes.vga, { x: 522, y: 5, width: 100, height: 455 }, (p) =>
+      p.includes(0x00aaaa));
+    // The first pad's d-pad left takes player 1 (from x=80) to the wall at x=4, where it is out:
+    // "1 RIP" in green, as its key a does.
+    await lib.padPress(page, 0, 14);
+    await lib.untilPicture(page, modes.vga, { x: 5, y: 5, width: 1, height: 455 }, (p) =>
+      p.includes(0x00aa00));
+    await lib.untilPicture(page, modes.vga, { x: 139, y: 463, width: 40, height: 14 }, (p) =>
+      p.filter((c) => c === 0x00aa00).length >= 40 &&
+      p.every((c) => c === 0x00aa00 || c === 0),
+    );
+    await breakAndExpect255(page);
+  }));

@@ -215,8 +215,54 @@ function zbarRead(pngUrl) {
   }
 }
 
+// Game pads made up in the page, for openPage's `beforeScripts`: the Gamepad API's
+// navigator.getGamepads gives them, in the browser's standard layout. In the page,
+// kxFakePads.connect() adds one and gives its index; press(index, button) holds a button until
+// the page has looked at the pads twice, and holding() tells whether any is still held;
+// stick(index, x, y) puts the left stick at (x, y), each -1..1.
+function fakePads() {
+  const pads = [];
+  const held = [];
+  let looks = 0;
+  navigator.getGamepads = () => {
+    ++looks;
+    for (let i = held.length - 1; i >= 0; --i)
+      if (looks > held[i].until) {
+        Object.assign(held[i].button, { pressed: false, value: 0 });
+        held.splice(i, 1);
+      }
+    return pads.slice();
+  };
+  window.kxFakePads = {
+    connect() {
+      const index = pads.length;
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+      pads.push({ id: "a test's pad", index, connected: true, mapping: "standard", timestamp: 0,
+        axes: [0, 0, 0, 0], buttons });
+      return index;
+    },
+    press(index, number) {
+      const button = pads[index].buttons[number];
+      Object.assign(button, { pressed: true, value: 1 });
+      held.push({ button, until: looks + 2 });
+    },
+    holding: () => held.length > 0,
+    stick(index, x, y) {
+      pads[index].axes[0] = x;
+      pads[index].axes[1] = y;
+    },
+  };
+}
+
+// In the page made with fakePads: presses pad `index`'s button `number` (the standard layout's:
+// 12 up, 15 right, 13 down, 14 left, 0 A, 9 Start) and waits until the page has seen it.
+async function padPress(page, index, number) {
+  await page.evaluate((index, number) => kxFakePads.press(index, number), index, number);
+  await until(page, () => !kxFakePads.holding());
+}
+
 module.exports = {
   serve, launch, withBrowser, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
-  endedText, zbarRead,
+  endedText, zbarRead, fakePads, padPress,
   patience, site,
 };

@@ -2,8 +2,8 @@
 // 127.0.0.1: a page hosts (its own keys steer, its room's links shown, the pad link's QR code
 // reads back to that link), a kxsim follows it from the start and a page follower joins late,
 // both end on the host's last picture, and the host shows each follower's lag, the page
-// follower its round trip and the others' lag; a pad
-// page steers a player of the page host's game; a wrong room and a code that is none are
+// follower its round trip and the others' lag; a follower page (by its keys and its game pad)
+// and a pad page steer players of the page host's game; a wrong room and a code that is none are
 // notices on a follower page, and so are a host that goes, and a relay that is not there on a
 // host page.
 "use strict";
@@ -189,6 +189,10 @@ test("a page hosts: a kxsim following from the start and a page joining late end
 // straight up, more once it turned.
 const columnsOf = (colour) => `(p) => new Set(p.map((c, i) => c === ${colour} ? i % 632 : -1)).size - 1`;
 
+// The first row of the playing field that holds a pixel of `colour`: the highest its line
+// reached.
+const topRowOf = (colour) => `(p) => Math.floor(p.indexOf(${colour}) / 632)`;
+
 test("a follower page and a pad page steer their players in the page host's game", () =>
   withRelay(async ({ server, browser, relay }) => {
     const { page: host, code } = await hostGame(browser, server, relay);
@@ -204,7 +208,7 @@ test("a follower page and a pad page steer their players in the page host's game
       await pad.setViewport({ width: 400, height: 800, isMobile: true, hasTouch: true });
       await pad.goto(`${server.url}index.html?pad=${code}&relay=${encodeURIComponent(relay.url)}`);
       await pad.waitForFunction(() => document.getElementById("pad-player").textContent === "Player 2");
-      const follower = await lib.openPage(other, followerUrl(server, relay, code));
+      const follower = await lib.openPage(other, followerUrl(server, relay, code), lib.fakePads);
       await lib.until(follower, () => document.getElementById("network").dataset.player === "3");
 
       await startRound(host, 3);
@@ -216,6 +220,13 @@ test("a follower page and a pad page steer their players in the page host's game
       await follower.click("#screen");
       await follower.keyboard.press("ArrowRight");
       await turned(0xaa0000);
+      // The follower's game pad steers its player too: up again, above the row it turned on.
+      const [turnedOn] = await Promise.all([
+        lib.untilPicture(host, vga, field, `(p) => (${topRowOf(0xaa0000)})(p) + 1`),
+        follower.evaluate(() => kxFakePads.connect()),
+      ]);
+      await lib.padPress(follower, 0, 12);
+      await lib.untilPicture(host, vga, field, `(p) => (${topRowOf(0xaa0000)})(p) < ${turnedOn - 1 - 10}`);
     });
     await breakAndExpect255(host);
   }));
@@ -234,7 +245,7 @@ test("a room the relay has not, a code that is none, a host gone and a relay tha
     // A host that goes: its follower is told, and its program ends where the stream did.
     const { page: host, code } = await hostGame(browser, server, relay);
     await withOtherBrowser(async (other) => {
-      const follower = await lib.openPage(other, followerUrl(server, relay, code));
+      const follower = await lib.openPage(other, followerUrl(server, relay, code), lib.fakePads);
       await lib.until(follower, () => document.getElementById("network").dataset.player === "2");
       await host.close();
       await follower.waitForSelector("#network-notices:not([hidden])");
