@@ -71,11 +71,9 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                   << (why.empty() ? "the connection closed" : why) << "\n";
         return nullptr;
     }
-    const auto answer = play->client_->Receive(kRelayAnswer);
-    const auto decoded = answer ? net::Decode(*answer) : net::Decode({});
-    const auto* message = std::get_if<net::Message>(&decoded);
-    if (!message || !std::holds_alternative<net::Joined>(*message)) {
-        const auto* refused = message ? std::get_if<net::Refused>(message) : nullptr;
+    const auto answer = net::DecodeReceived(play->client_->Receive(kRelayAnswer));
+    if (!answer || !std::holds_alternative<net::Joined>(*answer)) {
+        const auto* refused = answer ? std::get_if<net::Refused>(&*answer) : nullptr;
         std::cerr << "kxsim: cannot join the room " << line.roomCode << ": "
                   << (refused ? net::RefusalText(refused->reason) : "no answer from the relay")
                   << "\n";
@@ -115,14 +113,13 @@ void NetworkPlay::Receive() {
             if (client_->Closed()) break;
             continue;
         }
-        const auto decoded = net::Decode(*bytes);
-        const auto* message = std::get_if<net::Message>(&decoded);
+        const auto message = net::DecodeReceived(bytes);
         if (!message) continue;
-        if (const auto* pong = std::get_if<net::Pong>(message)) {
+        if (const auto* pong = std::get_if<net::Pong>(&*message)) {
             pings.Answered(*pong, std::chrono::steady_clock::now());
             continue;
         }
-        if (const auto* lag = std::get_if<net::Lag>(message))
+        if (const auto* lag = std::get_if<net::Lag>(&*message))
             TellLag(lag->player, net::KnownLagMs(lag->lagMs));
         const auto type = static_cast<uint8_t>(net::TypeOf(*message));
         if (net::ClassOf(type) != net::MessageClass::Stream) continue;  // a Seat
