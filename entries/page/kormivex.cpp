@@ -15,12 +15,6 @@ PageNetworkOptions NetworkOf(int argc, char** argv) {
     const std::string_view role = argc > 1 ? argv[1] : "";
     if (role == "host") {
         options.role = PageNetworkOptions::Role::Host;
-        auto settings = HostsSettings();
-        if (!settings)
-            options.fault = "This game cannot be hosted: " + settings.error() + ".";
-        else
-            options.settings = std::move(*settings);
-        options.keys = KeysOf(options.settings);
     } else if (role == "join" && argc > 3) {
         options.role = PageNetworkOptions::Role::Follower;
         options.code = argv[2];
@@ -32,15 +26,26 @@ PageNetworkOptions NetworkOf(int argc, char** argv) {
     return options;
 }
 
-// The keys the game pads press: the settings file's, as the game reads them (the shipped ones
-// when it has none, or one that cannot be read).
-SteeringKeys PadKeys() {
-    auto settings = HostsSettings();
-    return KeysOf(settings ? *settings : std::nullopt);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    RunInPage(ProgramOnMachine(KormivexMain), NetworkOf(argc, argv), PadKeys());
+    PageNetworkOptions network = NetworkOf(argc, argv);
+    // A follower plays the host's settings and never reads its own; its pads steer its seat.
+    if (network.role == PageNetworkOptions::Role::Follower) {
+        RunInPage(ProgramOnMachine(KormivexMain), std::move(network));
+        return 0;
+    }
+    // The settings file the game reads, read once: a host's stream carries it, and the game
+    // pads and a host's remote players press its keys (the shipped ones when it has none, or
+    // one that cannot be read).
+    const auto settings = HostsSettings();
+    const SteeringKeys keys = KeysOf(settings ? *settings : std::nullopt);
+    if (network.role == PageNetworkOptions::Role::Host) {
+        if (!settings)
+            network.fault = "This game cannot be hosted: " + settings.error() + ".";
+        else
+            network.settings = *settings;
+        network.keys = keys;
+    }
+    RunInPage(ProgramOnMachine(KormivexMain), std::move(network), keys);
 }
