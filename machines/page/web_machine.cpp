@@ -69,10 +69,21 @@ void WebMachine::BreakTaken() {
 }
 
 void WebMachine::GraphicsClosing() {
-    if (!publisher_ && !follower_) return;
-    auto lock = video.Lock();
-    if (publisher_) publisher_->RoundEnded(video.graphics);
-    if (follower_) follower_->RoundEnded(video.graphics);
+    if (publisher_) {
+        auto lock = video.Lock();
+        publisher_->RoundEnded(video.graphics);
+    }
+    if (follower_) {
+        // Compared once the host's round end has come, which the page's thread brings: the
+        // picture is copied, so that thread, which draws under the same lock, is not held up
+        // waiting for it (and the round end would then never come).
+        Framebuffer picture;
+        {
+            auto lock = video.Lock();
+            picture = video.graphics;
+        }
+        follower_->RoundEnded(picture);
+    }
 }
 
 void WebMachine::ProgramEnded(int status) {
