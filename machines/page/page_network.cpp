@@ -110,11 +110,15 @@ void PageNetwork::Heard(std::span<const uint8_t> bytes) {
     if (host_) {
         // The room is open: the host's own handling of the relay's messages takes it.
         link_->Heard(bytes);
-        const std::lock_guard lock(hostMutex_);
-        host_->Serve(keyboard_, std::chrono::milliseconds(0));
+        {
+            const std::lock_guard lock(hostMutex_);
+            host_->Serve(keyboard_, std::chrono::milliseconds(0));
+        }
+        ShowLag();
         return;
     }
-    const auto message = net::DecodeReceived(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const auto decoded = net::Decode(bytes);
+    const auto* message = std::get_if<net::Message>(&decoded);
     if (!message) return;  // the relay's messages are trusted no further than a peer's
     if (const auto* refused = std::get_if<net::Refused>(&*message)) {
         const std::string what = options_.role == PageNetworkOptions::Role::Host
@@ -127,6 +131,7 @@ void PageNetwork::Heard(std::span<const uint8_t> bytes) {
         HeardAsHost(*message);
     else
         HeardAsFollower(*message);
+    ShowLag();
 }
 
 void PageNetwork::HeardAsHost(const net::Message& message) {
@@ -163,9 +168,11 @@ void PageNetwork::HeardAsFollower(const net::Message& message) {
 }
 
 void PageNetwork::Closed() {
-    link_->Close();
-    if (options_.role == PageNetworkOptions::Role::Follower) follower_.Close();
-    if (ended_) return;
+    if (ended_) {
+        link_->Close();
+        follower_.Close();
+        return;
+    }
     if (options_.role == PageNetworkOptions::Role::Follower)
         Notice("The connection to the relay closed: the host's game cannot be followed further.");
     else if (host_)
@@ -174,11 +181,14 @@ void PageNetwork::Closed() {
         Notice("No room was opened: the relay cannot be reached, or it closed the connection.");
 }
 
-void PageNetwork::Frame() {
+void PageNetwork::ShowLag() {
     if (std::string lag = LagText(); lag != lagShown_) {
         lagShown_ = std::move(lag);
         PageLagShown(lagShown_);
     }
+}
+
+void PageNetwork::Frame() {
     if (options_.role != PageNetworkOptions::Role::Follower) return;
     const std::vector<std::string> mismatches = follower_.Mismatches();
     for (; mismatchesTold_ < mismatches.size(); ++mismatchesTold_)

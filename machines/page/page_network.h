@@ -56,7 +56,7 @@ class PageNetwork {
     void Heard(std::span<const uint8_t> bytes);
     void Closed();
     // On the page's thread at each animation frame: a follower's new differences from the
-    // host's game are told, and the lag shown where it changed.
+    // host's game are told.
     void Frame();
     // A follower's own push (a direction 1..4, or 0 for Space) for the host; nothing before
     // its seat.
@@ -74,8 +74,10 @@ class PageNetwork {
     // On the page's thread every kPingMs: a follower's Ping when one is due, a host's
     // keep-alive.
     void Ping();
-    // The lag as the player reads it (lag_text.h).
+    // The lag as the player reads it (lag_text.h), and shown where it changed: all it is made
+    // of comes with what the relay sends.
     std::string LagText();
+    void ShowLag();
 
     PageNetworkOptions options_;
     Keyboard& keyboard_;
