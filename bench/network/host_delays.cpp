@@ -208,7 +208,6 @@ HostDelays MeasureHostDelays(const net::RelayEndpoint& relay, int rooms, StreamP
     }
     for (auto& thread : threads) thread.join();
     for (auto& room : all) {
-        delays.streamMessages += room->published.size();
         const std::chrono::duration<double> publishing =
             room->published.back() - room->published.front();
         delays.streamPerSecond += static_cast<double>(room->published.size()) / publishing.count();

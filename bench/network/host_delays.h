@@ -15,9 +15,8 @@
 struct HostDelays {
     DelaysUs streamUs;
     DelaysUs padUs;
-    uint64_t streamMessages = 0;  // published, of every room
-    double streamPerSecond = 0;   // published a second, of every room together
-    std::string failure;          // why a room could not play, if one could not
+    double streamPerSecond = 0;  // published a second, of every room together
+    std::string failure;         // why a room could not play, if one could not
 };
 
 // At the game's rate the rooms play for `length`; at full speed each host publishes

@@ -25,6 +25,7 @@
 #include <variant>
 
 #include "net/message_codec.h"
+#include "net/ping_clock.h"
 #include "net/relay_client.h"
 #include "net/relay_url.h"
 
@@ -53,13 +54,6 @@ std::optional<net::SlotToken> TokenOf(const std::string& hex) {
     return token;
 }
 
-std::optional<net::Message> Decoded(const std::optional<std::vector<uint8_t>>& bytes) {
-    if (!bytes) return std::nullopt;
-    auto decoded = net::Decode(*bytes);
-    if (auto* message = std::get_if<net::Message>(&decoded)) return std::move(*message);
-    return std::nullopt;
-}
-
 void Say(const std::string& line) { std::cout << line << std::endl; }
 
 // Waits up to `timeout` for a refusal; what came of it, as the script reads it.
@@ -69,7 +63,7 @@ std::string Outcome(net::RelayClient& client, std::chrono::milliseconds timeout)
     while (Clock::now() < until) {
         const auto bytes = client.Receive(200ms);
         if (!bytes && client.Closed()) return "closed";
-        const auto message = Decoded(bytes);
+        const auto message = net::DecodeReceived(bytes);
         if (const auto* refused = message ? std::get_if<net::Refused>(&*message) : nullptr)
             return "refused " + std::to_string(static_cast<int>(refused->reason));
     }
@@ -124,7 +118,8 @@ std::string SendText(const RelayAddress& relay, const net::RoomCode& code) {
     }
     close(fd);
     if (got.size() < 2 || got[0] != '\x82') return "nothing";
-    const auto message = Decoded(std::vector<uint8_t>(got.begin() + 2, got.begin() + 2 + got[1]));
+    const auto message =
+        net::DecodeReceived(std::vector<uint8_t>(got.begin() + 2, got.begin() + 2 + got[1]));
     if (const auto* refused = message ? std::get_if<net::Refused>(&*message) : nullptr)
         return "refused " + std::to_string(static_cast<int>(refused->reason));
     return "nothing";
@@ -152,20 +147,11 @@ int Pad(net::RelayClient& client, const net::RoomCode& code, uint8_t player,
 
     const auto started = Clock::now();
     bool seated = false;
-    uint32_t nonce = 0;
-    Clock::time_point pingSent{};
-    bool awaitingPong = false;
-    uint16_t lagMs = net::kLagUnknownMs;
-    auto nextPing = started;
+    net::PingClock pings;
     std::string pending;
     for (;;) {
         const auto now = Clock::now();
-        if (now >= nextPing) {
-            client.Send(net::Encode(net::Ping{++nonce, lagMs}));
-            pingSent = now;
-            awaitingPong = true;
-            nextPing = now + 2s;
-        }
+        if (const auto ping = pings.Due(now)) client.Send(net::Encode(*ping));
         if (!seated && now - started > 3s) {
             seated = true;  // told once
             Say("no seat");
@@ -191,18 +177,13 @@ int Pad(net::RelayClient& client, const net::RoomCode& code, uint8_t player,
             Say("closed");
             return kLostStatus;
         }
-        const auto message = Decoded(bytes);
+        const auto message = net::DecodeReceived(bytes);
         if (!message) continue;
         if (const auto* seat = std::get_if<net::Seat>(&*message)) {
             seated = true;
             Say("seat " + std::to_string(seat->player) + " " + Hex(seat->token));
         } else if (const auto* pong = std::get_if<net::Pong>(&*message)) {
-            if (awaitingPong && pong->nonce == nonce) {
-                const auto ms =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pingSent);
-                lagMs = static_cast<uint16_t>(std::min<int64_t>(ms.count(), net::kLagUnknownMs));
-                awaitingPong = false;
-            }
+            pings.Answered(*pong, Clock::now());
         } else if (const auto* refused = std::get_if<net::Refused>(&*message)) {
             Say("refused " + std::to_string(static_cast<int>(refused->reason)));
             return kLostStatus;
