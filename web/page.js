@@ -255,7 +255,6 @@ function networkGame(query) {
 $("host-online").addEventListener("submit", (event) => {
   event.preventDefault();
   const relay = $("host-relay").value.trim();
-  keepRelay(relay);
   window.location.search = `?run=kormivex&host=${encodeURIComponent(relay)}`;
 });
 

@@ -173,13 +173,16 @@ void Page::Frame() {
 // The page's network game, if any: what the relay's WebSocket hears goes to it.
 PageNetwork* network = nullptr;
 
-// Runs the program on a thread of its own, and tells the page its status.
+// Runs the program, and tells the page its status.
+void RunAndTell(const ProgramRun& run, WebMachine& machine) {
+    const int status = run(machine);
+    std::cout.flush();
+    PageEnded(status);
+}
+
+// Runs the program on a thread of its own.
 void StartProgram(ProgramRun run, WebMachine& machine) {
-    std::thread([run = std::move(run), &machine] {
-        int status = run(machine);
-        std::cout.flush();
-        PageEnded(status);
-    }).detach();
+    std::thread([run = std::move(run), &machine] { RunAndTell(run, machine); }).detach();
 }
 
 // A follower's program: once the host's stream has begun, in the current folder (the page's
@@ -197,9 +200,7 @@ void StartFollowing(ProgramRun run, WebMachine& machine, StreamFollower& followe
             if (!file || std::fclose(file) != 0 || !written)
                 return PageNetworkNotice("The host's settings file cannot be kept here.");
         }
-        int status = run(machine);
-        std::cout.flush();
-        PageEnded(status);
+        RunAndTell(run, machine);
     }).detach();
 }
 
