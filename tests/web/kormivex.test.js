@@ -53,13 +53,6 @@ async function startRound(page, server, players, mode) {
 
 const at = async (page, x, y) => (await lib.pixelsIn(page, x, y, 1, 1))[0];
 
-async function breakAndExpect255(page) {
-  await page.keyboard.down("Control");
-  await page.keyboard.press("Pause");
-  await page.keyboard.up("Control");
-  assert.equal(await lib.endedText(page), "The program ended with status 255.");
-}
-
 for (const mode of Object.keys(modes)) {
   test(`kormivex, mode ${mode}: the border and the start pixels; Ctrl+Break ends it`, () =>
     lib.withBrowser({}, async ({ server, browser }) => {
@@ -91,7 +84,7 @@ for (const mode of Object.keys(modes)) {
       // The picture keeps the monitor's 4:3 shape in the page, whatever the mode's pixels.
       const box = await page.$eval("#screen", (e) => e.getBoundingClientRect().toJSON());
       assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `shown at ${box.width}x${box.height}`);
-      await breakAndExpect255(page);
+      await lib.breakAndExpect255(page);
     }));
 }
 
@@ -107,7 +100,7 @@ test("kormivex: a player steered into a wall is out, labelled in its colour", ()
       p.every((c) => c === 0x00aa00 || c === 0),
     );
     assert.equal(await page.$eval("#ended", (e) => e.hidden), true);
-    await breakAndExpect255(page);
+    await lib.breakAndExpect255(page);
   }));
 
 test("kormivex: game pads steer a player each, in the order they came, with the player's keys", () =>
@@ -129,5 +122,5 @@ test("kormivex: game pads steer a player each, in the order they came, with the 
       p.filter((c) => c === 0x00aa00).length >= 40 &&
       p.every((c) => c === 0x00aa00 || c === 0),
     );
-    await breakAndExpect255(page);
+    await lib.breakAndExpect255(page);
   }));

@@ -4,6 +4,7 @@
 // sleep; the waits are generous, for a loaded two-core machine.
 "use strict";
 
+const assert = require("node:assert/strict");
 const { spawn, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
@@ -215,6 +216,25 @@ function zbarRead(pngUrl) {
   }
 }
 
+// Ctrl+Break in the page; the program ends with status 255.
+async function breakAndExpect255(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Pause");
+  await page.keyboard.up("Control");
+  assert.equal(await endedText(page), "The program ended with status 255.");
+}
+
+// Runs `use(browser)` with a browser of its own, whose page draws while the first browser's
+// does too (a page behind another tab of its browser draws no frames).
+async function withOtherBrowser(use) {
+  const { browser, close } = await launch();
+  try {
+    return await use(browser);
+  } finally {
+    await close();
+  }
+}
+
 // Game pads made up in the page, for openPage's `beforeScripts`: the Gamepad API's
 // navigator.getGamepads gives them, in the browser's standard layout. In the page,
 // kxFakePads.connect() adds one and gives its index; press(index, button) holds a button until
@@ -263,6 +283,6 @@ async function padPress(page, index, number) {
 
 module.exports = {
   serve, launch, withBrowser, openPage, until, eventually, untilPicture, pixelsIn, count, downloadedSettings,
-  endedText, zbarRead, fakePads, padPress,
+  endedText, zbarRead, fakePads, padPress, breakAndExpect255, withOtherBrowser,
   patience, site,
 };

@@ -96,24 +96,6 @@ async function framesLater(page, count) {
   await lib.until(page, (n) => Number(document.getElementById("screen").dataset.frames) >= n, frames + count);
 }
 
-async function breakAndExpect255(page) {
-  await page.keyboard.down("Control");
-  await page.keyboard.press("Pause");
-  await page.keyboard.up("Control");
-  assert.equal(await lib.endedText(page), "The program ended with status 255.");
-}
-
-// Runs `use(browser)` with a browser of its own, whose page draws while the first browser's
-// does too (a page behind another tab of its browser draws no frames).
-async function withOtherBrowser(use) {
-  const { browser, close } = await lib.launch();
-  try {
-    return await use(browser);
-  } finally {
-    await close();
-  }
-}
-
 // kxsim following room `code`, its snapshots in a folder of its own; resolves, when it ends,
 // to { status, stderr, snapshots }.
 function kxsimFollowing(relay, code) {
@@ -156,7 +138,7 @@ test("a page hosts: a kxsim following from the start and a page joining late end
       await untilBorder(host);
 
       // A follower that joins now runs through the host's game so far.
-      const hosts = await withOtherBrowser(async (other) => {
+      const hosts = await lib.withOtherBrowser(async (other) => {
         const follower = await lib.openPage(other, joinLink);
         // kxsim, in the room first, has player 2.
         await lib.until(follower, () => document.getElementById("network").dataset.player === "3");
@@ -167,7 +149,7 @@ test("a page hosts: a kxsim following from the start and a page joining late end
         await lagShown(follower, "^Lag: round trip \\d+ ms - player 2: \\d+ ms\\.$");
         await untilBorder(follower);
         await framesLater(host, 20);
-        await breakAndExpect255(host);
+        await lib.breakAndExpect255(host);
         assert.equal(await lib.endedText(follower), "The program ended with status 255.");
         const picture = await shownPicture(host);
         assert.deepEqual(await shownPicture(follower), picture);
@@ -199,7 +181,7 @@ test("a follower page and a pad page steer their players in the page host's game
     const field = { x: 4, y: 5, width: 632, height: 455 };
     const turned = (colour) =>
       lib.untilPicture(host, vga, field, `(p) => (${columnsOf(colour)})(p) >= 10`);
-    await withOtherBrowser(async (other) => {
+    await lib.withOtherBrowser(async (other) => {
       // The pad, first in the room, steers player 2 (cyan); the follower player 3 (red), with
       // its own arrow key. Each is brought to the front to be used: a page behind another
       // tab draws nothing and takes no input.
@@ -228,7 +210,7 @@ test("a follower page and a pad page steer their players in the page host's game
       await lib.padPress(follower, 0, 12);
       await lib.untilPicture(host, vga, field, `(p) => (${topRowOf(0xaa0000)})(p) < ${turnedOn - 1 - 10}`);
     });
-    await breakAndExpect255(host);
+    await lib.breakAndExpect255(host);
   }));
 
 test("a room the relay has not, a code that is none, a host gone and a relay that is not there are notices", () =>
@@ -244,7 +226,7 @@ test("a room the relay has not, a code that is none, a host gone and a relay tha
       /"not-a-code" is no room code/);
     // A host that goes: its follower is told, and its program ends where the stream did.
     const { page: host, code } = await hostGame(browser, server, relay);
-    await withOtherBrowser(async (other) => {
+    await lib.withOtherBrowser(async (other) => {
       const follower = await lib.openPage(other, followerUrl(server, relay, code), lib.fakePads);
       await lib.until(follower, () => document.getElementById("network").dataset.player === "2");
       await host.close();

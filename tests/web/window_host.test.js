@@ -153,8 +153,7 @@ test("a window hosts, a page follows it and a pad page steers player 3 by taps",
         `${server.url}index.html?run=kormivex&join=${code}&relay=${encodeURIComponent(relay.url)}`);
       await lib.until(follower, () => document.getElementById("network").dataset.player === "2");
       // The pad in a browser of its own, so that both pages are in front and draw.
-      const { browser: padBrowser, close: closePadBrowser } = await lib.launch();
-      try {
+      await lib.withOtherBrowser(async (padBrowser) => {
         const pad = await padBrowser.newPage();
         pad.setDefaultTimeout(lib.patience);
         await pad.setViewport({ width: 400, height: 800, isMobile: true, hasTouch: true });
@@ -167,9 +166,7 @@ test("a window hosts, a page follows it and a pad page steers player 3 by taps",
         // Player 3 (red) turns right at the pad's tap; the others ride on until the round ends.
         await pad.tap("#pad-right");
         await untilWindow(host, "player 3's line turned", vga, (p) => columnsOf(p, 0xaa0000) >= 10);
-      } finally {
-        await closePadBrowser();
-      }
+      });
 
       // The results, in the window and then on the follower page.
       const results = (p) => !showsBorder(p) && textOnRow(0)(p);
