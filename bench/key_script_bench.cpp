@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/key_script.h"
-#include "pc/key_script_file.h"
-#include "pc/key_script_player.h"
+#include "pc/scripts/key_script.h"
+#include "pc/scripts/key_script_file.h"
+#include "pc/scripts/key_script_player.h"
 #include "tests/support/heap_count.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "dos/dos.h"
 #include "dos/program.h"
 #include "machines/window/run_in_window.h"
-#include "pc/screen_picture.h"
+#include "pc/video/screen_picture.h"
 
 namespace {
 

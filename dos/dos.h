@@ -55,7 +55,7 @@ class Dos {
     // addition, comparison) for about three seconds, and a frame then waits 2 * speedCount
     // passes of such a busy loop, so the pace rests on what a reading costs against a busy
     // pass. The call therefore does a fixed amount of the busy loop's own work and tells the
-    // machine, whose processor model counts it (pc/modelled_processor.h derives the pace from
+    // machine, whose processor model counts it (pc/clock/modelled_processor.h derives the pace from
     // it: with the call's own cost there, a speed-test pass is 80.653 busy passes' worth, and a
     // frame lasts 25 ms).
     static constexpr int kGetTimeCostPasses = 66;

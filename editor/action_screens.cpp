@@ -1,6 +1,6 @@
 #include "dos/dos.h"
 #include "editor/editor.h"
-#include "pc/cp437.h"
+#include "pc/video/cp437.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/expected.h"
-#include "pc/steering_keys.h"
+#include "pc/keyboard/steering_keys.h"
 
 // The settings file of the current folder as the stream's Start carries it: its bytes, or
 // none when there is none; a message when it cannot be read or is longer than any settings

@@ -1,5 +1,5 @@
 #include "game/game.h"
-#include "pc/cp437.h"
+#include "pc/video/cp437.h"
 
 void KormivexMain(Dos& dos) {
     Graph graph(dos);

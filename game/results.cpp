@@ -1,5 +1,5 @@
 #include "game/game.h"
-#include "pc/cp437.h"
+#include "pc/video/cp437.h"
 
 void ShowResults(Game& game) {
     Dos& dos = game.dos;

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "pc/keyboard.h"
+#include "pc/clock/time_of_day.h"
+#include "pc/keyboard/keyboard.h"
 #include "pc/program_end.h"
-#include "pc/time_of_day.h"
-#include "pc/video.h"
+#include "pc/video/video.h"
 
 class Machine {
   public:

@@ -4,9 +4,9 @@
 // processor is a PC of a fixed speed kept to the wall clock (modelled_processor.h), whose
 // modelled time is the time of day. The window and the web page are such machines.
 
+#include "pc/clock/modelled_processor.h"
+#include "pc/clock/wall_clock.h"
 #include "pc/machine.h"
-#include "pc/modelled_processor.h"
-#include "pc/wall_clock.h"
 
 class RealTimeMachine : public Machine {
   public:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/steering_keys.h"
+#include "pc/keyboard/steering_keys.h"
 
 class Dos;
 

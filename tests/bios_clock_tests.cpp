@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/bios_clock.h"
+#include "pc/clock/bios_clock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "machines/page/dom_key_code.h"
-#include "pc/bios_key_table.h"
+#include "pc/keyboard/bios_key_table.h"
 
 TEST(DomKeyCode, EachCodeNamesItsHidUsage) {
     // clang-format off

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "pc/follower_pushes.h"
-#include "pc/pad_steering.h"
+#include "netplay/follower_pushes.h"
+#include "pc/keyboard/pad_steering.h"
 
 namespace {
 

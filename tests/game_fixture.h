@@ -12,7 +12,7 @@
 #include "game/game.h"
 #include "machines/headless/headless_machine.h"
 #include "machines/headless/screen_record.h"
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 
 inline HeadlessOptions WithKeys(std::string_view keyScript, HeadlessOptions options = {}) {
     options.keys = ParseKeyScript(keyScript);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "machines/window/game_pads.h"
-#include "pc/followers_push.h"
-#include "pc/pad_steering.h"
+#include "netplay/followers_push.h"
+#include "pc/keyboard/pad_steering.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "dos/program.h"
 #include "game/game.h"
 #include "machines/headless/headless_machine.h"
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 #include "tests/support/headless_run.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "pc/key_events.h"
+#include "pc/keyboard/key_events.h"
 #include "tests/support/key_events.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "editor/editor.h"
 #include "game/game.h"
 #include "machines/headless/headless_machine.h"
-#include "pc/key_recorder.h"
-#include "pc/key_script.h"
-#include "pc/recording_format.h"
+#include "pc/scripts/key_recorder.h"
+#include "pc/scripts/key_script.h"
+#include "pc/scripts/recording_format.h"
 #include "tests/support/headless_run.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "pc/key_script.h"
-#include "pc/recording_format.h"
+#include "pc/scripts/key_script.h"
+#include "pc/scripts/recording_format.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "pc/bios_key_table.h"
-#include "pc/key_translator.h"
+#include "pc/keyboard/bios_key_table.h"
+#include "pc/keyboard/key_translator.h"
 #include "tests/support/key_events.h"
 
 namespace {

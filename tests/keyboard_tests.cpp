@@ -9,7 +9,7 @@
 
 #include "dos/dos.h"
 #include "dos/program.h"
-#include "pc/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 #include "tests/support/type_ahead_machine.h"
 
 namespace {

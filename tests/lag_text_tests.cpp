@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/lag_text.h"
+#include "netplay/lag_text.h"
 
 namespace {
 

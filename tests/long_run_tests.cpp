@@ -18,7 +18,7 @@
 #include "dos/program.h"
 #include "game/game.h"
 #include "machines/headless/headless_machine.h"
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 #include "settings/settings.h"
 #include "tests/game_fixture.h"
 #include "tests/support/headless_run.h"

@@ -14,7 +14,7 @@
 #include "dos/program.h"
 #include "game/game.h"
 #include "host/private_folder.h"
-#include "pc/picture_digest.h"
+#include "pc/video/picture_digest.h"
 #include "settings/settings.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/headless_run.h"

@@ -11,7 +11,7 @@
 #include "dos/program.h"
 #include "game/game.h"
 #include "host/private_folder.h"
-#include "pc/network_host.h"
+#include "netplay/network_host.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/relay_process.h"
 

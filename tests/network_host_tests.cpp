@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/network_host.h"
+#include "netplay/network_host.h"
 #include "tests/support/relay_process.h"
 #include "tests/support/shipped_steering_keys.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pc/fonts/fonts.h"
-#include "pc/notice_picture.h"
-#include "pc/video.h"
+#include "pc/video/notice_picture.h"
+#include "pc/video/video.h"
 
 namespace {
 

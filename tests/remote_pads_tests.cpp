@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "net/message_codec.h"
-#include "pc/remote_pads.h"
+#include "netplay/remote_pads.h"
 #include "tests/support/shipped_steering_keys.h"
 
 namespace {

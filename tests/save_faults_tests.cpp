@@ -34,7 +34,7 @@
 #include "game/game.h"
 #include "machines/headless/headless_machine.h"
 #include "machines/headless/screen_record.h"
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 #include "settings/settings.h"
 #include "tests/support/headless_run.h"
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "pc/screen_copy.h"
-#include "pc/screen_picture.h"
+#include "pc/video/screen_copy.h"
+#include "pc/video/screen_picture.h"
 
 namespace {
 

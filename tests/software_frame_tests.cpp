@@ -12,8 +12,8 @@
 
 #include "machines/window/software_frame.h"
 #include "pc/fonts/fonts.h"
-#include "pc/screen_picture.h"
-#include "pc/text_screen.h"
+#include "pc/video/screen_picture.h"
+#include "pc/video/text_screen.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/time_of_day.h"
+#include "pc/clock/time_of_day.h"
 #include "tests/game_fixture.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "dos/program.h"
 #include "machines/window/run_in_window.h"
 #include "net/messages.h"
-#include "pc/stream_publisher.h"
+#include "netplay/stream_publisher.h"
 #include "settings/settings.h"
 #include "tests/support/headless_run.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "net/message_codec.h"
-#include "pc/stream_publisher.h"
+#include "netplay/stream_publisher.h"
 
 class GameStream {
   public:

@@ -12,8 +12,8 @@
 
 #include "bench/network/game_stream.h"
 #include "net/message_codec.h"
-#include "pc/network_host.h"
-#include "pc/pad_steering.h"
+#include "netplay/network_host.h"
+#include "pc/keyboard/pad_steering.h"
 #include "tests/support/relay_process.h"
 #include "tests/support/shipped_steering_keys.h"
 

@@ -19,9 +19,9 @@
 #include "machines/headless/headless_machine.h"
 #include "machines/headless/png_writer.h"
 #include "pc/fonts/fonts.h"
-#include "pc/key_script_file.h"
-#include "pc/recording_format.h"
-#include "pc/screen_picture.h"
+#include "pc/scripts/key_script_file.h"
+#include "pc/scripts/recording_format.h"
+#include "pc/video/screen_picture.h"
 #ifdef KX_NETWORK_PLAY
 #include "entries/kxsim/network_play.h"
 #endif

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "entries/kxsim/kxsim_command_line.h"
-#include "pc/network_host.h"
+#include "netplay/network_host.h"
 
 class NetworkPlay {
   public:

@@ -20,10 +20,10 @@
 #include "host/user_folder.h"
 #include "machines/window/run_in_window.h"
 #include "net/relay_url.h"
-#include "pc/key_recorder.h"
-#include "pc/key_script.h"
-#include "pc/key_script_file.h"
-#include "pc/recording_format.h"
+#include "pc/scripts/key_recorder.h"
+#include "pc/scripts/key_script.h"
+#include "pc/scripts/key_script_file.h"
+#include "pc/scripts/recording_format.h"
 #include "settings/settings_codec.h"
 
 #ifdef KX_NETWORK_PLAY

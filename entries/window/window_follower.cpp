@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "net/message_codec.h"
-#include "pc/follower_pushes.h"
-#include "pc/lag_text.h"
+#include "netplay/follower_pushes.h"
+#include "netplay/lag_text.h"
 
 namespace {
 

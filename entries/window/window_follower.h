@@ -16,8 +16,8 @@
 #include "net/ping_clock.h"
 #include "net/relay_client.h"
 #include "net/relay_url.h"
-#include "pc/keyboard.h"
-#include "pc/stream_follower.h"
+#include "netplay/stream_follower.h"
+#include "pc/keyboard/keyboard.h"
 
 class WindowFollower {
   public:

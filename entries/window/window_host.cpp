@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "net/messages.h"
-#include "pc/lag_text.h"
+#include "netplay/lag_text.h"
 
 std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
                                              const SettingsOnce& settings, std::string& why) {

@@ -12,9 +12,9 @@
 
 #include "entries/window/settings_once.h"
 #include "net/relay_url.h"
-#include "pc/keyboard.h"
-#include "pc/network_host.h"
-#include "pc/stream_publisher.h"
+#include "netplay/network_host.h"
+#include "netplay/stream_publisher.h"
+#include "pc/keyboard/keyboard.h"
 
 class WindowHost {
   public:

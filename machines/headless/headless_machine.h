@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/key_script.h"
-#include "pc/key_script_player.h"
+#include "netplay/stream_follower.h"
+#include "netplay/stream_publisher.h"
 #include "pc/machine.h"
-#include "pc/stream_follower.h"
-#include "pc/stream_publisher.h"
+#include "pc/scripts/key_script.h"
+#include "pc/scripts/key_script_player.h"
 
 struct HeadlessOptions {
     KeyScript keys;
@@ -26,7 +26,7 @@ struct HeadlessOptions {
     std::string snapshotDir;
     // Called at each look that finds the buffer empty, before the key script, with the looks
     // that found no key so far: it may push keys, as a network game's host puts its remote
-    // players' keys there (pc/network_host.h). A key it pushes is what that look finds.
+    // players' keys there (netplay/network_host.h). A key it pushes is what that look finds.
     std::function<void(Keyboard& keyboard, uint64_t idleChecks)> remoteKeys;
     // A network game's host: what each look found, each round's picture and the end go to
     // this stream as they happen.

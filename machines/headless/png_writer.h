@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/expected.h"
-#include "pc/video.h"
+#include "pc/video/video.h"
 
 // Done once the file is written whole; else the system's reason (an input/output error where
 // it gave none).

@@ -1,6 +1,6 @@
 #include "machines/headless/screen_record.h"
 
-#include "pc/cp437.h"
+#include "pc/video/cp437.h"
 
 std::string ScreenRow(const TextScreen& screen, int row) {
     std::string out;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/text_screen.h"
+#include "pc/video/text_screen.h"
 
 // "=== screen N: <what>, cursor R,C ===" and the 25 rows, each ended by "\n".
 std::string ScreenRecord(int number, std::string_view what, const TextScreen& screen);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/hid_usage.h"
+#include "pc/keyboard/hid_usage.h"
 
 // The usage of the key named `code`; nothing for a name no PC key has ("", "Fn", "Unidentified").
 std::optional<HidUsage> HidUsageOfCode(std::string_view code);

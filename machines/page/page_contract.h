@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/screen_picture.h"
+#include "pc/video/screen_picture.h"
 
 // --- The page's elements that the C++ names (web/index.html) ---
 

@@ -11,7 +11,7 @@
 #include "machines/page/page_contract.h"
 #include "net/message_codec.h"
 #include "net/messages.h"
-#include "pc/lag_text.h"
+#include "netplay/lag_text.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "net/ping_clock.h"
-#include "pc/keyboard.h"
-#include "pc/network_host.h"
-#include "pc/steering_keys.h"
-#include "pc/stream_follower.h"
-#include "pc/stream_publisher.h"
+#include "netplay/network_host.h"
+#include "netplay/stream_follower.h"
+#include "netplay/stream_publisher.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/keyboard/steering_keys.h"
 
 class PageRelayLink;
 

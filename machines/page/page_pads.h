@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "pc/pad_players.h"
+#include "pc/keyboard/pad_players.h"
 
 class PagePads {
   public:

@@ -15,12 +15,12 @@
 #include "machines/page/page_contract.h"
 #include "machines/page/page_pads.h"
 #include "machines/page/web_machine.h"
-#include "pc/cp437.h"
-#include "pc/followers_push.h"
+#include "netplay/followers_push.h"
 #include "pc/fonts/fonts.h"
-#include "pc/key_events.h"
-#include "pc/screen_copy.h"
-#include "pc/screen_picture.h"
+#include "pc/keyboard/key_events.h"
+#include "pc/video/cp437.h"
+#include "pc/video/screen_copy.h"
+#include "pc/video/screen_picture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "machines/page/page_network.h"
+#include "pc/keyboard/steering_keys.h"
 #include "pc/machine.h"
-#include "pc/steering_keys.h"
 
 // Starts `run` on a worker thread of its own and returns at once, leaving the page running:
 // its thread takes the key events and draws the screen at each animation frame. When the

@@ -5,9 +5,9 @@
 // game it publishes what the program takes, with each round's picture (a host), or its keyboard
 // is the host's stream (a follower).
 
+#include "netplay/stream_follower.h"
+#include "netplay/stream_publisher.h"
 #include "pc/realtime_machine.h"
-#include "pc/stream_follower.h"
-#include "pc/stream_publisher.h"
 
 class WebMachine : public RealTimeMachine {
   public:

@@ -8,8 +8,8 @@
 #include <array>
 #include <optional>
 
-#include "pc/keyboard.h"
-#include "pc/pad_players.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/keyboard/pad_players.h"
 
 class GamePads {
   public:

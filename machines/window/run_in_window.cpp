@@ -21,8 +21,8 @@
 #include "machines/window/sdl_key_usage.h"
 #include "machines/window/window_machine.h"
 #include "machines/window/window_screen.h"
-#include "pc/follower_pushes.h"
-#include "pc/key_events.h"
+#include "netplay/follower_pushes.h"
+#include "pc/keyboard/key_events.h"
 
 namespace {
 

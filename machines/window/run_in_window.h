@@ -9,12 +9,12 @@
 #include <string>
 
 #include "host/output_copy.h"
-#include "pc/key_recorder.h"
-#include "pc/key_script.h"
+#include "netplay/stream_follower.h"
+#include "netplay/stream_publisher.h"
+#include "pc/keyboard/pad_steering.h"
 #include "pc/machine.h"
-#include "pc/pad_steering.h"
-#include "pc/stream_follower.h"
-#include "pc/stream_publisher.h"
+#include "pc/scripts/key_recorder.h"
+#include "pc/scripts/key_script.h"
 
 // The name of the thread the program runs on, as the system shows it.
 inline constexpr const char* kProgramThreadName = "kx-program";

@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "pc/hid_usage.h"
+#include "pc/keyboard/hid_usage.h"
 
 // The key's usage; HidUsage::None for SDL's own codes beyond a keyboard's.
 inline HidUsage HidUsageOf(SDL_Scancode key) {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/screen_picture.h"
+#include "pc/video/screen_picture.h"
 
 // Which picture pixels one output pixel along an axis mixes: `first` with weight
 // kFullWeight - weight, `second` with `weight` (second == first when weight is 0).

@@ -9,11 +9,11 @@
 
 #include <optional>
 
-#include "pc/key_recorder.h"
-#include "pc/key_script_player.h"
+#include "netplay/stream_follower.h"
+#include "netplay/stream_publisher.h"
 #include "pc/realtime_machine.h"
-#include "pc/stream_follower.h"
-#include "pc/stream_publisher.h"
+#include "pc/scripts/key_recorder.h"
+#include "pc/scripts/key_script_player.h"
 
 class WindowMachine : public RealTimeMachine {
   public:

@@ -8,7 +8,7 @@
 
 #include "machines/window/window_manager.h"
 #include "pc/fonts/fonts.h"
-#include "pc/notice_picture.h"
+#include "pc/video/notice_picture.h"
 
 namespace {
 

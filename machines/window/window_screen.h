@@ -16,9 +16,9 @@
 #include "host/expected.h"
 #include "machines/window/sdl_handles.h"
 #include "machines/window/software_frame.h"
-#include "pc/screen_copy.h"
-#include "pc/screen_picture.h"
-#include "pc/video.h"
+#include "pc/video/screen_copy.h"
+#include "pc/video/screen_picture.h"
+#include "pc/video/video.h"
 
 // What presenting has cost so far, for each picture size.
 struct PresentCost {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 
 namespace fuzz {
 

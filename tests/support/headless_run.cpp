@@ -11,7 +11,7 @@
 
 #include "dos/program.h"
 #include "machines/headless/screen_record.h"
-#include "pc/key_script.h"
+#include "pc/scripts/key_script.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include "dos/dos.h"
 #include "machines/headless/headless_machine.h"
-#include "pc/text_screen.h"
+#include "pc/video/text_screen.h"
 
 // Makes a fresh temporary directory the current directory for its lifetime; on destruction
 // goes back to the directory it came from and removes the temporary one with all it holds
@@ -43,7 +43,7 @@ struct HeadlessRun {
 };
 
 // Runs `body` as a whole program (RunProgram: console set-up, the body, the program's end)
-// on a headless machine whose keyboard is `keyScript` (pc/key_script.h).
+// on a headless machine whose keyboard is `keyScript` (pc/scripts/key_script.h).
 // `options` gives the rest of the machine; its keys and screens are replaced. The bytes of
 // `typedAhead` are in the keyboard buffer before the program starts, as keys typed ahead.
 HeadlessRun RunHeadless(const std::function<void(Dos&)>& body, std::string_view keyScript,

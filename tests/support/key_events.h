@@ -2,7 +2,7 @@
 // The key events that the keyboard tests feed, written as a table of cases writes them: a key
 // pressed (with its modifiers and what it types in the layout), let go, or its text.
 
-#include "pc/key_translator.h"
+#include "pc/keyboard/key_translator.h"
 
 struct Press {
     HidUsage key;

@@ -1,7 +1,7 @@
 #pragma once
 // The steering keys of the shipped settings: w d s a, the arrows, i l k j, 8 6 5 4.
 
-#include "pc/steering_keys.h"
+#include "pc/keyboard/steering_keys.h"
 
 inline SteeringKeys ShippedSteeringKeys() {
     SteeringKeys keys{};

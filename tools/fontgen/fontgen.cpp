@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/cp437.h"
+#include "pc/video/cp437.h"
 #include "tools/fontgen/own_glyphs.h"
 #include "tools/fontgen/sources.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+// The wall clock a real-time machine keeps its modelled processor to: the host's steady clock,
+// or a test's stand-in.
+
+#include <cstdint>
+
+#include "pc/keyboard/keyboard.h"
+
+class WallClock {
+  public:
+    virtual ~WallClock() = default;
+    // Nanoseconds since a fixed moment of the clock's own.
+    virtual int64_t NowNs() = 0;
+    // Sleeps until NowNs() reaches `untilNs`.
+    virtual void SleepUntil(int64_t untilNs) = 0;
+    // The same, but wakes as soon as a key (or the break) comes into `keyboard`, which is empty.
+    virtual void SleepUntilKey(int64_t untilNs, Keyboard& keyboard) = 0;
+};
+
+// The host's steady clock; it holds no state, so one serves every machine.
+class SteadyWallClock final : public WallClock {
+  public:
+    static SteadyWallClock& Instance();
+
+    int64_t NowNs() override;
+    void SleepUntil(int64_t untilNs) override;
+    void SleepUntilKey(int64_t untilNs, Keyboard& keyboard) override;
+};

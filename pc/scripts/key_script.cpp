@@ -1,0 +1,173 @@
+#include "pc/scripts/key_script.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+std::optional<uint32_t> Number(std::string_view digits, uint32_t max) {
+    if (digits.empty()) return std::nullopt;
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// The bytes of a token an error message shows: enough to recognise it on one line.
+constexpr size_t kShownBytes = 40;
+
+// A token as an error message shows it: printable ASCII as it is, every other byte as \xHH,
+// in quotes, so that no control byte of the script reaches the terminal; a long one cut, with
+// its length.
+std::string Shown(std::string_view token) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : token.substr(0, kShownBytes)) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        }
+    }
+    shown = "'" + shown + (token.size() > kShownBytes ? "...'" : "'");
+    if (token.size() > kShownBytes) shown += " (" + std::to_string(token.size()) + " bytes)";
+    return shown;
+}
+
+BiosKey Key(uint8_t ch, uint8_t scan = 0) { return {ch, scan}; }
+
+// The keys that have names.
+const std::map<std::string_view, BiosKey>& NamedKeys() {
+    static const std::map<std::string_view, BiosKey> kNames = [] {
+        // clang-format off
+        std::map<std::string_view, BiosKey> m = {
+            {"enter", Key(13)},        {"esc", Key(27)},         {"space", Key(32)},
+            {"bksp", Key(8)},          {"tab", Key(9)},          {"up", Key(0, 72)},
+            {"down", Key(0, 80)},      {"left", Key(0, 75)},     {"right", Key(0, 77)},
+        };
+        // clang-format on
+        static const char* const kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5",
+                                                    "f6", "f7", "f8", "f9", "f10"};
+        for (int i = 0; i < 10; ++i) m[kFunctionKeys[i]] = Key(0, static_cast<uint8_t>(59 + i));
+        return m;
+    }();
+    return kNames;
+}
+
+// Counts what a parse adds, so that the script's lists are made at their size, once.
+struct ScriptSize {
+    size_t items = 0;
+    size_t keys = 0;
+    bool lastIsKeys = false;
+
+    void AddKey(BiosKey) {
+        if (!lastIsKeys) ++items;
+        lastIsKeys = true;
+        ++keys;
+    }
+    void AddBreak() {
+        ++items;
+        lastIsKeys = false;
+    }
+    void AddWait(uint32_t looks) {
+        if (looks == 0) return;
+        ++items;
+        lastIsKeys = false;
+    }
+};
+
+// Reads the script into `script` (a KeyScript, or a ScriptSize to count).
+template <class Script>
+void ParseInto(std::string_view text, Script& script) {
+    int line = 1;
+    size_t i = 0;
+    bool expectWaitCount = false;
+
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n') ++line;
+        if (IsBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '\'') {
+            if (expectWaitCount) throw KeyScriptError(line, "wait needs a count of key checks");
+            // Each byte is looked at once: the text ends at the closing quote, or fails at
+            // the line's end.
+            size_t k = i + 1;
+            for (; k < text.size() && text[k] != '\'' && text[k] != '\n'; ++k)
+                if (text[k] == '\0')
+                    throw KeyScriptError(line, "a NUL byte in quoted text (keys are 1..255)");
+            if (k == text.size() || text[k] == '\n')
+                throw KeyScriptError(line, "unterminated quoted text");
+            for (size_t b = i + 1; b < k; ++b) script.AddKey(Key(static_cast<uint8_t>(text[b])));
+            i = k + 1;
+            continue;
+        }
+
+        size_t end = i;
+        while (end < text.size() && !IsBlank(text[end]) && text[end] != '#') ++end;
+        std::string_view token = text.substr(i, end - i);
+        i = end;
+
+        if (expectWaitCount) {
+            auto count = Number(token, UINT32_MAX);
+            if (!count)
+                throw KeyScriptError(line, "wait needs a count of key checks, not " + Shown(token));
+            script.AddWait(*count);
+            expectWaitCount = false;
+        } else if (token == "wait") {
+            expectWaitCount = true;
+        } else if (token == "break") {
+            script.AddBreak();
+        } else if (auto named = NamedKeys().find(token); named != NamedKeys().end()) {
+            script.AddKey(named->second);
+        } else if (token[0] == 'x') {
+            auto scan = Number(token.substr(1), 255);
+            if (!scan || *scan == 0)
+                throw KeyScriptError(line, "bad scan code " + Shown(token) + " (x1..x255)");
+            script.AddKey(Key(0, static_cast<uint8_t>(*scan)));
+        } else if (auto code = Number(token, 255); code && *code > 0) {
+            script.AddKey(Key(static_cast<uint8_t>(*code)));
+        } else {
+            throw KeyScriptError(line, "unknown key " + Shown(token));
+        }
+    }
+    if (expectWaitCount) throw KeyScriptError(line, "wait needs a count of key checks");
+}
+
+}  // namespace
+
+void KeyScript::AddKey(BiosKey key) {
+    if (items.empty() || items.back().kind != ScriptItem::Kind::Keys)
+        items.push_back({ScriptItem::Kind::Keys, 0});
+    ++items.back().count;
+    keys.push_back(key);
+}
+
+void KeyScript::AddBreak() { items.push_back({ScriptItem::Kind::Break, 0}); }
+
+void KeyScript::AddWait(uint32_t looks) {
+    if (looks > 0) items.push_back({ScriptItem::Kind::Wait, looks});
+}
+
+KeyScript ParseKeyScript(std::string_view text) {
+    ScriptSize size;
+    ParseInto(text, size);
+    KeyScript script;
+    script.items.reserve(size.items);
+    script.keys.reserve(size.keys);
+    ParseInto(text, script);
+    return script;
+}

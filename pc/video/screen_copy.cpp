@@ -1,0 +1,44 @@
+#include "pc/video/screen_copy.h"
+
+bool ScreenCopy::Take(const Video& video, bool cursorLit) {
+    auto lock = video.Lock();
+    const bool graphics = video.graphicsShown;
+    const bool changed = !haveCopy_ || video.changes != changes_ || graphics != graphics_;
+    const bool blinked = !graphics && cursorLit != cursorLit_;
+    onlyBlinked_ = !changed && blinked;
+    if (!changed && !blinked) return false;
+    cursorLit_ = cursorLit;
+    if (!changed) return true;
+    haveCopy_ = true;
+    graphics_ = graphics;
+    changes_ = video.changes;
+    if (graphics) {
+        framebuffer_.width = video.graphics.width;
+        framebuffer_.height = video.graphics.height;
+        framebuffer_.palette = video.graphics.palette;
+        framebuffer_.pixels = video.graphics.pixels;  // keeps its storage from frame to frame
+    } else {
+        text_ = video.text;
+    }
+    return true;
+}
+
+PixelSize ScreenCopy::Draw(const TextFont& font, std::vector<uint32_t>& pixels) const {
+    if (!graphics_) {
+        pixels.resize(static_cast<size_t>(kTextPicture.width) * kTextPicture.height);
+        DrawTextScreen(text_, cursorLit_, font, pixels);
+        return kTextPicture;
+    }
+    PixelSize picture{framebuffer_.width, framebuffer_.height};
+    if (framebuffer_.pixels.size() < static_cast<size_t>(picture.width) * picture.height)
+        picture = {};
+    pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    DrawFramebuffer(framebuffer_, pixels);
+    return picture;
+}
+
+PixelRect ScreenCopy::DrawCursorCell(const TextFont& font, std::vector<uint32_t>& pixels) const {
+    if (graphics_ || pixels.size() < static_cast<size_t>(kTextPicture.width) * kTextPicture.height)
+        return {};
+    return DrawTextCell(text_, text_.CursorRow(), text_.CursorColumn(), cursorLit_, font, pixels);
+}
