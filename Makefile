@@ -16,6 +16,9 @@ ASAN_BUILD   ?= $(ROOT)build-asan
 TSAN_BUILD   ?= $(ROOT)build-tsan
 FUZZ_BUILD   ?= $(ROOT)build-fuzz
 FUZZ_SECONDS ?= 60
+# How long make test fuzzes each target past its seed corpus: enough to catch a harness that no
+# longer matches the code.
+TEST_FUZZ_SECONDS ?= 5
 # The web page's build, its site, and where make web-play serves it.
 WEB_BUILD ?= $(ROOT)build-web
 PORT      ?= 8080
@@ -64,7 +67,8 @@ lint: deps
 
 # The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the
-# window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD); then the web page's
+# window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD); then every fuzz
+# target briefly (its seed corpus and $(TEST_FUZZ_SECONDS) s of mutation); then the web page's
 # browser tests.
 test: lint build
 	@cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)
@@ -75,6 +79,7 @@ test: lint build
 	@cmake -S "$(ROOT)" -B "$(TSAN_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread >/dev/null
 	@cmake --build "$(TSAN_BUILD)" -j $(JOBS) --target kx_window_threads_tests
 	@cd "$(TSAN_BUILD)" && ctest --output-on-failure -L threads
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	@$(MAKE) --no-print-directory web-test
 
 # Only what playing needs: its packages, and the two programs with what they link.

@@ -39,10 +39,12 @@ constexpr uint64_t kClockStartsUs[] = {
     ((12 * 3600ull + 58) * 100 + 50) * 10'000,
     ((23 * 3600ull + 59 * 60 + 57) * 100 + 0) * 10'000,
 };
-constexpr const char* kStaleTemporaryFile = ".kormivex.cfg.Stale1";
+// What a killed save left (a name only a save gives), and a user's own file of a name like it.
+constexpr const char* kSavesLeftover = ".kormivex.cfg.kx-unfinished-save-Ab12Cd";
+constexpr const char* kUsersLookalike = ".kormivex.cfg.Stale1";
 constexpr const char* kInsideTheDirectory = "kormivex.cfg/inside";
 
-enum class Before { Nothing, File, Directory, FileAndStaleTemporaryFile };
+enum class Before { Nothing, File, Directory, FileAndLeftovers };
 
 std::optional<std::string> FileBytes(const char* name) {
     std::error_code error;
@@ -89,7 +91,9 @@ bool NoOtherFileIsLeft(Before before) {
     for (const auto& entry : fs::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         if (name == kSettingsFileName) continue;
-        if (before == Before::FileAndStaleTemporaryFile && name == kStaleTemporaryFile) continue;
+        if (before == Before::FileAndLeftovers &&
+            (name == kSavesLeftover || name == kUsersLookalike))
+            continue;
         return false;
     }
     return true;
@@ -108,15 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ClearDirectory();
     std::optional<std::string> old;
-    if (before == Before::File || before == Before::FileAndStaleTemporaryFile) {
+    if (before == Before::File || before == Before::FileAndLeftovers) {
         const size_t wanted = at < size ? data[at++] : 0;
         const size_t length = std::min(wanted, size - at);
         old = std::string(reinterpret_cast<const char*>(data + at), length);
         at += length;
         std::ofstream(kSettingsFileName, std::ios::binary) << *old;
     }
-    if (before == Before::FileAndStaleTemporaryFile)
-        std::ofstream(kStaleTemporaryFile, std::ios::binary) << "stale";
+    if (before == Before::FileAndLeftovers) {
+        std::ofstream(kSavesLeftover, std::ios::binary) << "leftover";
+        std::ofstream(kUsersLookalike, std::ios::binary) << "the user's";
+    }
     if (before == Before::Directory) {
         fs::create_directory(kSettingsFileName);
         std::ofstream(kInsideTheDirectory, std::ios::binary) << "inside";
@@ -165,14 +171,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Check(now == old || (now && IsCompleteSettingsFile(*now)),
                         "kormivex.cfg is the old file or a complete new one");
     }
-    if (before == Before::FileAndStaleTemporaryFile) {
-        // A save removes what a killed save left; nothing else touches it.
-        const std::optional<std::string> stale = FileBytes(kStaleTemporaryFile);
-        fuzz::Check(!stale || stale == "stale", "a stale temporary file is removed or left alone");
+    if (before == Before::FileAndLeftovers) {
+        // A save removes what a killed save left; nothing removes a user's file.
+        const std::optional<std::string> leftover = FileBytes(kSavesLeftover);
+        fuzz::Check(!leftover || leftover == "leftover",
+                    "a save's leftover is removed or left alone");
         if (game)
-            fuzz::Check(stale == "stale", "the game leaves a stale temporary file alone");
+            fuzz::Check(leftover == "leftover", "the game leaves a save's leftover alone");
         else if (FileBytes(kSettingsFileName) != old)
-            fuzz::Check(!stale, "a save removes a stale temporary file");
+            fuzz::Check(!leftover, "a save removes what a killed save left");
+        fuzz::Check(FileBytes(kUsersLookalike) == "the user's",
+                    "a user's file of a name like a leftover stays");
     }
     fuzz::Check(NoOtherFileIsLeft(before), "no temporary file is left behind");
     return 0;

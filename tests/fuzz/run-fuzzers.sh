@@ -3,7 +3,8 @@
 # in tests/fuzz/corpus/<target>/, and reports the executions of each and any crash.
 #   run-fuzzers.sh BUILD_DIR SECONDS_PER_TARGET
 # New inputs go to BUILD_DIR/fuzz-corpus/<target>/ (the seeds in the tree stay as they are);
-# a crashing input goes to BUILD_DIR/fuzz-artifacts/<target>/. Exits 1 if any target failed.
+# a crashing input goes to BUILD_DIR/fuzz-artifacts/<target>/, where only those of this run count.
+# Exits 1 if any target failed.
 set -uo pipefail
 
 build=$(cd "$1" && pwd)
@@ -13,6 +14,8 @@ targets=(settings_load read_int programs net_codec)
 
 failed=0
 summary=()
+run_start="$build/fuzz-run-start"
+touch "$run_start"
 for target in "${targets[@]}"; do
   binary="$build/tests/fuzz/kx_fuzz_$target"
   corpus="$build/fuzz-corpus/$target"
@@ -25,7 +28,7 @@ for target in "${targets[@]}"; do
             >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  crashes=$(find "$artifacts" -type f | wc -l)
+  crashes=$(find "$artifacts" -type f -newer "$run_start" | wc -l)
   line="$target: ${runs:-?} executions, $(find "$corpus" -type f | wc -l) inputs in the corpus"
   if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
     failed=1
