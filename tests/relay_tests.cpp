@@ -178,19 +178,32 @@ TEST_P(RelayRefusal, RefusesAndClosesOnlyThatConnection) {
 
 std::vector<uint8_t> JoinTo(const RoomCode& code) { return Encode(Join{code, Role::Pad, 0, {}}); }
 
+constexpr size_t kHostTokenLastByte = std::tuple_size_v<HostToken> - 1;
+
+// A Resume of the room opened, with one byte of its host token changed.
+std::vector<uint8_t> ResumeWithByteChanged(const Opened& opened, size_t byte) {
+    HostToken wrong = opened.token;
+    wrong[byte] ^= 0x40;
+    return Encode(Resume{opened.code, wrong});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Hostile, RelayRefusal,
     testing::Values(
         RefusalCase{"JoinToAWrongRoom", RefusalCase::Sender::Fresh,
                     [](const Opened&) { return JoinTo(*ParseRoomCode("aaaaaaaaaaaaaaaa")); },
                     RefusalReason::NoSuchRoom},
-        RefusalCase{"ResumeWithAWrongToken", RefusalCase::Sender::Fresh,
-                    [](const Opened& opened) {
-                        HostToken wrong = opened.token;
-                        wrong[31] ^= 1;
-                        return Encode(Resume{opened.code, wrong});
-                    },
+        // The token is compared whole: one byte off anywhere is a wrong token.
+        RefusalCase{"ResumeWithTheTokensFirstByteWrong", RefusalCase::Sender::Fresh,
+                    [](const Opened& opened) { return ResumeWithByteChanged(opened, 0); },
                     RefusalReason::WrongToken},
+        RefusalCase{"ResumeWithAMiddleByteOfTheTokenWrong", RefusalCase::Sender::Fresh,
+                    [](const Opened& opened) { return ResumeWithByteChanged(opened, 17); },
+                    RefusalReason::WrongToken},
+        RefusalCase{
+            "ResumeWithTheTokensLastByteWrong", RefusalCase::Sender::Fresh,
+            [](const Opened& opened) { return ResumeWithByteChanged(opened, kHostTokenLastByte); },
+            RefusalReason::WrongToken},
         RefusalCase{"SteerBeforeJoining", RefusalCase::Sender::Fresh,
                     [](const Opened&) { return Encode(Steer{1}); }, RefusalReason::NotAllowed},
         RefusalCase{"UnknownTypeBeforeJoining", RefusalCase::Sender::Fresh,
@@ -288,6 +301,42 @@ TEST(Relay, LetsInBrowsersOfTheAllowedOriginsAndClientsWithoutOne) {
     }
 }
 
+// With no --allow-origin, no web page may connect: every connection that carries an Origin
+// header is refused, whatever the origin; a client without one still gets in.
+TEST(Relay, LetsInNoBrowserWhenNoOriginIsAllowed) {
+    RelayProcess relay;
+    for (const char* origin :
+         {"http://127.0.0.1:8080", "http://localhost:8080", "https://kormivex.example", "null"}) {
+        net::RelayEndpoint endpoint = relay.Endpoint();
+        endpoint.origin = origin;
+        EXPECT_FALSE(ConnectTo(endpoint)) << origin;
+    }
+    EXPECT_TRUE(ConnectTo(relay.Endpoint()));
+}
+
+// A connection's queue bound counts only the bytes waiting for it: a host that takes its peers'
+// messages as they come is never refused, however much passes through its queue in all.
+TEST(Relay, NeverRefusesAHostThatTakesItsMessagesAsTheyCome) {
+    constexpr uint32_t kBatch = 1024;
+    constexpr uint32_t kBatches = 72;  // 73,728 pings of 16 bytes at the host: 1.1 MiB in all
+    RelayProcess relay;
+    Room room = OpenRoom(relay);
+    uint32_t peer = 0;
+    auto pad = JoinAs(relay, room, Role::Pad, &peer);
+    ASSERT_TRUE(room.host && pad);
+    size_t passed = 0;
+    for (uint32_t batch = 0; batch < kBatches; ++batch) {
+        for (uint32_t i = 0; i < kBatch; ++i)
+            ASSERT_TRUE(SendMessage(*pad, Ping{batch * kBatch + i}));
+        for (uint32_t i = 0; i < kBatch; ++i) {
+            const FromPeer heard{peer, Bytes(Ping{batch * kBatch + i})};
+            ASSERT_EQ(Expect<FromPeer>(*room.host), heard) << "after " << passed << " bytes";
+            passed += Bytes(heard).size();
+        }
+    }
+    EXPECT_GT(passed, size_t{1} << 20);
+}
+
 TEST(Relay, LetsTheHostResumeItsRoomWithItsToken) {
     RelayProcess relay;
     Room room = OpenRoom(relay);
@@ -383,16 +432,27 @@ TEST(Relay, AnswersTheKeepAliveOfAConnectionSilentForItsInterval) {
     EXPECT_EQ(Expect<FromPeer>(*room.host), (FromPeer{peer, Bytes(Ping{1})}));
 }
 
+// A self-signed certificate and its key in a folder of the test's, for `name` (the subject's
+// CN and its one subjectAltName, such as "IP:127.0.0.1"); the certificate's path.
+std::string MakeCertificate(const std::string& folderName, const std::string& name) {
+    const std::string folder = testing::TempDir() + folderName;
+    const std::string cert = folder + "/cert.pem", key = folder + "/key.pem";
+    const std::string cn = name.substr(name.find(':') + 1);
+    const std::string make = "mkdir -p '" + folder + "' && openssl req -x509 -newkey rsa:2048 " +
+                             "-nodes -days 1 -subj /CN=" + cn + " -addext subjectAltName=" + name +
+                             " -keyout '" + key + "' -out '" + cert + "' 2>/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    return cert;
+}
+
+std::string KeyBeside(const std::string& cert) {
+    return cert.substr(0, cert.rfind('/')) + "/key.pem";
+}
+
 // wss:// with a certificate the test makes for 127.0.0.1 and trusts.
 TEST(Relay, ServesTlsWithTheCertificateGiven) {
-    const std::string folder = testing::TempDir() + "kx_relay_tls";
-    const std::string cert = folder + "/cert.pem", key = folder + "/key.pem";
-    const std::string make = "mkdir -p '" + folder + "' && openssl req -x509 -newkey rsa:2048 " +
-                             "-nodes -days 1 -subj /CN=127.0.0.1 -addext " +
-                             "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                             "' 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    RelayProcess relay({"--cert", cert, "--key", key});
+    const std::string cert = MakeCertificate("kx_relay_tls", "IP:127.0.0.1");
+    RelayProcess relay({"--cert", cert, "--key", KeyBeside(cert)});
     RelayEndpoint endpoint = relay.Endpoint();
     endpoint.tls = true;
     EXPECT_FALSE(ConnectTo(endpoint)) << "a certificate nobody trusts";
@@ -403,6 +463,19 @@ TEST(Relay, ServesTlsWithTheCertificateGiven) {
     ASSERT_TRUE(SendMessage(*host, Open{}));
     EXPECT_TRUE(ParseRoomCode(CodeText(Expect<Opened>(*host).code)));
     EXPECT_FALSE(ConnectTo(relay.Endpoint())) << "plain ws:// to a wss:// relay";
+}
+
+// A certificate the client trusts but issued for another name is no certificate of the relay's:
+// wss:// checks the host name, not only the signature.
+TEST(Relay, RefusesATrustedCertificateIssuedForAnotherName) {
+    const std::string cert = MakeCertificate("kx_relay_tls_other", "DNS:relay.other.example");
+    RelayProcess relay({"--cert", cert, "--key", KeyBeside(cert)});
+    RelayEndpoint endpoint = relay.Endpoint();
+    endpoint.tls = true;
+    endpoint.caFile = cert;
+    std::string why;
+    EXPECT_FALSE(ConnectTo(endpoint, &why)) << "connected to 127.0.0.1 with a certificate of "
+                                               "relay.other.example";
 }
 
 }  // namespace
