@@ -15,17 +15,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_errors.h"
+#include "dos/file_lock.h"
 #include "dos/program.h"
 #include "dos/regular_file.h"
 #include "settings/settings.h"
@@ -640,6 +644,38 @@ TEST_F(SettingsFile, ConcurrentSavesInPlaceAndAReaderSeeOnlyWholeFiles) {
     EXPECT_EQ(ReadFileBytes("two/kormivex.cfg"), end);
     EXPECT_EQ(DirectoryNames("one"), std::vector<std::string>{kCfg});
     EXPECT_EQ(DirectoryNames("two"), std::vector<std::string>{kCfg});
+}
+
+// A save in place truncates the file only once it holds the file's lock: while another rewrite
+// in place holds it, the save waits and the file stays whole; it goes on when the lock goes.
+TEST_F(SettingsFile, ASaveInPlaceWaitsForAnotherRewritesLock) {
+    const std::string oldFile = FileOf("vga", Sequence('A'));
+    WriteFileBytes(kCfg, oldFile);
+    fs::create_hard_link(kCfg, "other-name.cfg");  // so the save must rewrite in place
+    const int held = open(kCfg.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    WaitForFileLock(held, FileLockKind::Rewriting);
+
+    const pid_t saver = fork();
+    if (saver == 0) {
+        close(held);  // the lock stays the parent's alone
+        HeadlessRun run =
+            RunHeadless([](Dos& dos) { SaveSettings(Make("ega", Sequence('a')), dos); }, "");
+        _exit(run.status);
+    }
+    ASSERT_GT(saver, 0);
+    // However long it is given, the save cannot touch the file while the lock is held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int waitStatus = 0;
+    EXPECT_EQ(waitpid(saver, &waitStatus, WNOHANG), 0) << "the save did not wait for the lock";
+    std::ostringstream now;  // read past the lock, which this process holds
+    now << std::ifstream(kCfg, std::ios::binary).rdbuf();
+    EXPECT_EQ(now.str(), oldFile);
+    close(held);
+    ASSERT_EQ(waitpid(saver, &waitStatus, 0), saver);
+    EXPECT_TRUE(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
+    EXPECT_EQ(ReadFileBytes(kCfg), FileOf("ega", Sequence('a')));
+    EXPECT_EQ(ReadFileBytes("other-name.cfg"), FileOf("ega", Sequence('a')));
 }
 
 // A file that opens but cannot be read ends the program with the run-time error report; it
