@@ -133,7 +133,7 @@ relay: configure
 	  --allow-origin http://127.0.0.1:$(PORT) --allow-origin http://localhost:$(PORT)
 
 # Benchmarks (a few minutes), the web page's in Chromium too: figures printed and written to
-# $(BUILD)/bench-results.md.
+# $(BUILD)/bench-results.md, to read beside the figures of record in BENCHMARKS.md.
 bench: build web
 	@"$(ROOT)scripts/run-benchmarks.sh" "$(BUILD)" "$(WEB_BUILD)/site"
 

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and writes their figures to BUILD/bench-results.md (also printed); with
-# SITE, the web page's too, in Debian's headless Chromium.
+# Runs the benchmarks and writes their figures to BUILD/bench-results.md (also printed), headed
+# with the date, commit, machine and load they ran on; with SITE, the web page's too, in
+# Debian's headless Chromium. BENCHMARKS.md keeps the figures of record, each section naming
+# the section of bench-results.md to compare it with.
 #   scripts/run-benchmarks.sh BUILD [SITE]
 set -euo pipefail
 build=${1:-build}
 site=${2:-}
 out="$build/bench-results.md"
 cores=$(nproc)
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+processor=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+commit=$(git -C "$(dirname "$0")/.." describe --always --dirty 2>/dev/null || echo "unknown")
 
 spinners=()
 stop_spinners() { for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done; spinners=(); }
@@ -14,6 +20,9 @@ trap stop_spinners EXIT
 
 {
   echo "# Benchmarks ($(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, $(uname -m))"
+  echo
+  echo "Commit $commit; ${processor:-an unnamed processor}, $cores cores, $memory of memory;"
+  echo "load average before: $(load)."
   echo
   echo "## Frame cost (RunFrame, speedCount 0, headless)"
   echo
@@ -111,5 +120,7 @@ trap stop_spinners EXIT
     echo "The site: $(du -sh --apparent-size "$site" | cut -f1) in $(find "$site" -type f | wc -l) files."
     echo
   fi
+  echo "Load average after: $(load)."
 } | tee "$out"
-echo "Written to $out"
+echo "Written to $out. Compare it with BENCHMARKS.md, the figures of record: each of its sections"
+echo "gives the run it comes from (date, commit, load) and the section of $out to read beside it."
