@@ -2,12 +2,14 @@
 # The window options on kxcfg's command line: with --integer-scaling it opens at the largest
 # whole multiple of 640x480 that fits the 1600x1200 desktop and keeps the picture at whole
 # factors when the window grows; with --fullscreen and no window manager it covers the
-# display, and Alt+Enter puts it back at its size.
+# display, and Alt+Enter puts it back at its size; the mouse pointer is hidden over the
+# picture in full screen and shown in the window, however often full screen goes on and off.
 #
-#   window_options.sh KXCFG
+#   window_options.sh KXCFG POINTER-SHOWN
 
 source "$(dirname "$0")/lib.sh"
 kxcfg=$1
+pointer_shown=$2
 e2e_start_display
 shot=$E2E_TMP/shot.png
 
@@ -65,7 +67,13 @@ fullscreen() {
         "${E2E_WIDTH}x${E2E_HEIGHT}"
     row0_shown
 }
+# pointer_is WHAT STATE: the pointer, moved over the window, is shown or hidden there.
+pointer_is() {
+    xdotool mousemove --window "$E2E_WINDOW" 200 200
+    e2e_expect "$1: the pointer" "$2" "$("$pointer_shown")"
+}
 e2e_until 5 "$shot" fullscreen
+e2e_until 5 "$shot" pointer_is "full screen from the start" hidden
 e2e_keys alt+Return
 windowed() {
     e2e_measure_window
@@ -73,6 +81,11 @@ windowed() {
     row0_shown
 }
 e2e_until 5 "$shot" windowed
+e2e_until 5 "$shot" pointer_is "Alt+Enter to the window" shown
+e2e_keys alt+Return
+e2e_until 5 "$shot" pointer_is "Alt+Enter to full screen again" hidden
+e2e_keys alt+Return
+e2e_until 5 "$shot" pointer_is "Alt+Enter to the window again" shown
 e2e_keys ctrl+Pause
 e2e_wait_exit 5
 e2e_expect "full screen: status after Ctrl+Break" 255 "$E2E_STATUS"
