@@ -18,6 +18,7 @@ play_packages=(
   cmake g++ make
   libsdl2-dev zlib1g-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
+  libqrcodegen-dev
 )
 dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
