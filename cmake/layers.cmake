@@ -1,8 +1,8 @@
 # The layers of the tree, their folders and which others each may use, checked when the build
 # is configured: a library that links one of a layer it may not use fails the configuration, so
 # no arrow points up (the programs link no machine, no machine links the DOS layer). The same
-# declarations go to layers.txt in the build folder, from which tests/layers/includes_point_down.sh
-# checks the includes of each layer's folders.
+# declarations go to layers.txt in the build folder, from which
+# tests/layers/includes_point_down.sh checks the includes of each layer's folders.
 #
 #   kx_layer(NAME FOLDERS folder... LIBRARIES lib... MAY_USE layer...)   declares a layer
 #   kx_above_layers(folder...)     the folders above every layer, which may include anything
