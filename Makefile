@@ -45,12 +45,19 @@ build: configure
 CXX_FILES = git -C "$(ROOT)" ls-files -z '*.cpp' '*.h'
 # Every shell script of the tree (scripts/ holds one Python script too).
 SHELL_SCRIPTS = git -C "$(ROOT)" ls-files -z -- '*.sh' 'scripts/*' .ci/run ':!*.py'
+# Every JavaScript, Python and HTML file of the tree.
+JS_FILES   = git -C "$(ROOT)" ls-files -z -- '*.js' '*.mjs' '*.cjs'
+PY_FILES   = git -C "$(ROOT)" ls-files -z -- '*.py'
+HTML_FILES = git -C "$(ROOT)" ls-files -z -- '*.html'
 
 format:
 	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format -i
 
 # The layout checked (no file differs from what make format gives); shellcheck's warnings and
-# errors (.shellcheckrc) in every shell script; a build with every compiler warning an error;
+# errors (.shellcheckrc) in every shell script; ESLint (eslint.config.js, installed in
+# node_modules/ by npm ci from package-lock.json) on every JavaScript file, pyflakes on every
+# Python one and HTML Tidy's errors and warnings on every page; a build with every compiler
+# warning an error;
 # then clang-tidy's naming and bugprone checks (.clang-tidy) on every C++ file of the tree that
 # this build compiles (its compile_commands.json; the page's sources need emscripten, and the
 # sources the build generates are not the tree's), $(JOBS) at a time. clang-tidy's own log is
@@ -58,6 +65,10 @@ format:
 lint: deps
 	@cd "$(ROOT)" && $(CXX_FILES) | xargs -0 clang-format --dry-run --Werror
 	@cd "$(ROOT)" && $(SHELL_SCRIPTS) | xargs -0 shellcheck --severity=warning
+	@cd "$(ROOT)" && npm ci --no-audit --no-fund --loglevel=error
+	@cd "$(ROOT)" && $(JS_FILES) | xargs -0 -r node_modules/.bin/eslint --max-warnings=0
+	@cd "$(ROOT)" && $(PY_FILES) | xargs -0 -r pyflakes3
+	@cd "$(ROOT)" && $(HTML_FILES) | xargs -0 -r tidy -quiet -errors
 	@cmake -S "$(ROOT)" -B "$(LINT_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON >/dev/null
 	@cmake --build "$(LINT_BUILD)" -j $(JOBS)
 	@run-clang-tidy -p "$(LINT_BUILD)" -j $(JOBS) -quiet '^(?!$(abspath $(LINT_BUILD))/)$(ROOT)' \

@@ -17,7 +17,7 @@ fail() {
 
 # Packages only the tests, benchmarks, fuzzers or package checks need.
 test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang clang-format xvfb xdotool
-    lintian appstream desktop-file-utils nftables vde-switch vde-wirefilter)
+    lintian appstream desktop-file-utils nftables vde-switch vde-wirefilter pyflakes3 tidy)
 for task in play dist; do
     packages=$("$checkout/scripts/install-deps.sh" "$task" --list) || fail "$task: no package list"
     for p in "${test_only[@]}"; do
