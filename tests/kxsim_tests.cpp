@@ -497,7 +497,8 @@ TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
     const ProcessResult nowhere =
         RunKxsim({"--join", url + "/aaaaaaaaaaaaaaaa", "kormivex"}, follower);
     EXPECT_EQ(nowhere.status, 2);
-    EXPECT_EQ(nowhere.err, "kxsim: cannot join the room aaaaaaaaaaaaaaaa: there is no such room\n");
+    EXPECT_EQ(nowhere.err,
+              "kxsim: cannot join the room " + url + "/aaaaaaaaaaaaaaaa: there is no such room\n");
 }
 
 }  // namespace

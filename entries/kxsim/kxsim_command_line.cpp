@@ -9,8 +9,8 @@
 const char* const kKxsimUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
     "             [--snapshots DIR] [--last-screen FILE] [--no-graphics]\n"
-    "             [--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE]\n"
-    "             PROGRAM\n"
+    "             [--host ws://HOST[:PORT] [--serve-ms N]\n"
+    "              | --join ws://HOST[:PORT]/CODE [--player N]] PROGRAM\n"
     "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
@@ -63,6 +63,8 @@ class Reader {
             return Mistake("--join plays the host's keys: no --keys with it");
         if (serveGiven_ && line_.network != KxsimCommandLine::Network::Host)
             return Mistake("--serve-ms is a host's: only with --host");
+        if (playerGiven_ && line_.network != KxsimCommandLine::Network::Join)
+            return Mistake("--player asks for a seat in the game of --join: only with --join");
         for (const ProgramName& known : kPrograms)
             if (known.name == program_) {
                 line_.program = known.program;
@@ -98,6 +100,8 @@ class Reader {
                    line_.options.clockStepUs);
         } else if (arg == "--serve-ms") {
             Number(arg, serveGiven_, ParseCount, "a whole number of milliseconds", line_.serveMs);
+        } else if (arg == "--player") {
+            Player(arg);
         } else if (arg == "--no-graphics") {
             bool given = !line_.options.graphics;
             if (Once(arg, given)) line_.options.graphics = false;
@@ -157,6 +161,17 @@ class Reader {
         if (std::optional<std::string> text = Value(arg)) slot = std::move(*text);
     }
 
+    // --player N: given once, a seat of a remote player's.
+    void Player(std::string_view arg) {
+        if (!Once(arg, playerGiven_)) return;
+        const std::optional<std::string> text = Value(arg);
+        if (!text) return;
+        if (*text == "2" || *text == "3" || *text == "4")
+            line_.player = static_cast<uint8_t>((*text)[0] - '0');
+        else
+            Mistake(std::string(arg) + " wants 2, 3 or 4, not '" + *text + "'");
+    }
+
     // --host URL or --join URL/CODE: one of them, once.
     void Relay(std::string_view arg) {
         if (line_.network != KxsimCommandLine::Network::None) {
@@ -184,6 +199,7 @@ class Reader {
     bool clockGiven_ = false;
     bool stepGiven_ = false;
     bool serveGiven_ = false;
+    bool playerGiven_ = false;
 };
 
 }  // namespace

@@ -168,12 +168,13 @@ int RunProgramInWindow(const WindowEntry& entry, WindowOptions options,
 // is never read or written).
 int RunFollowing(const WindowEntry& entry, const CommandLine& line, WindowOptions options) {
     const std::string room = RelayUrl(*line.joinAt) + "/" + line.roomCode;
-    std::string why;
-    const std::unique_ptr<WindowFollower> follower =
-        WindowFollower::Join(entry.program, *line.joinAt, line.roomCode, line.player, why);
-    if (!follower) return Refuse(entry, "cannot join the room " + room + ": " + why, false);
+    Expected<std::unique_ptr<WindowFollower>> joined =
+        WindowFollower::Join(entry.program, *line.joinAt, line.roomCode, line.player);
+    if (!joined) return Refuse(entry, joined.error(), false);
+    const std::unique_ptr<WindowFollower> follower = std::move(*joined);
+    const std::optional<std::vector<uint8_t>> settings = follower->HostsSettings();
     std::optional<std::string_view> bytes;
-    if (const auto& settings = follower->HostsSettings())
+    if (settings)
         bytes = std::string_view(reinterpret_cast<const char*>(settings->data()), settings->size());
     const auto folder = PrivateFolder::Enter(kSettingsFileName, bytes);
     if (!folder)
@@ -188,7 +189,9 @@ int RunFollowing(const WindowEntry& entry, const CommandLine& line, WindowOption
     std::cerr << entry.program << ": following the room " << room << std::endl;
     options.title = follower->Title();
     options.follower = &follower->Follower();
-    options.serveFollower = [&game = *follower](Keyboard& ownKeys) { game.Serve(ownKeys); };
+    options.serveFollower = [&game = *follower](std::span<const HidUsage> pressed) {
+        game.Serve(pressed);
+    };
     options.liveTitle = [&game = *follower] { return game.Title(); };
     return RunProgramInWindow(entry, std::move(options),
                               [&follower](int status) { return follower->Finish(status); });
