@@ -164,15 +164,16 @@ build-installed:
 	@cmake -S "$(ROOT)" -B "$(DIST_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF >/dev/null
 	@cmake --build "$(DIST_BUILD)" -j $(JOBS) --target kx_installed
 
-# Installs under $(PREFIX), with DESTDIR in front if given; the files installed are listed in
-# $(DIST_BUILD)/install_manifest.txt, which make uninstall (given the same DESTDIR) removes.
-# DESTDIR reaches both through the environment (make puts one given on its command line there),
-# so no character of it means anything to a shell.
+# Installs under $(PREFIX), with DESTDIR in front if given; the files installed and the folders
+# the install made are listed in $(DIST_BUILD)/install_record.txt, with the DESTDIR, and make
+# uninstall (given the same DESTDIR) removes them. DESTDIR reaches both through the environment
+# (make puts one given on its command line there), so no character of it means anything to a
+# shell.
 install: build-installed
-	@cmake --install "$(DIST_BUILD)" --prefix "$(PREFIX)"
+	@"$(ROOT)scripts/install.sh" "$(DIST_BUILD)" "$(PREFIX)" "$(DIST_BUILD)/install_record.txt"
 
 uninstall:
-	@"$(ROOT)scripts/uninstall.sh" "$(DIST_BUILD)/install_manifest.txt"
+	@"$(ROOT)scripts/uninstall.sh" "$(DIST_BUILD)/install_record.txt"
 
 # The Debian package, $(DIST_BUILD)/kormivex_VERSION_ARCH.deb.
 package: build-installed

@@ -8,6 +8,7 @@
 
 #include "host/random_bytes.h"
 #include "net/messages.h"
+#include "relay/client_reads.h"
 
 namespace relay {
 namespace {
@@ -32,6 +33,8 @@ class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
         : options_(options), rooms_(options.limits, FillRandom) {}
+
+    bool Tls() const { return options_.certPath.has_value(); }
 
     bool OriginAllowed(lws* wsi) const {
         const int length = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
@@ -138,6 +141,16 @@ RelayServer* ServerOf(lws* wsi) {
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length) {
     auto* session = static_cast<Session*>(user);
     switch (reason) {
+        case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
+            // A client at the network's level: the frames it sends are checked from its first
+            // byte on.
+            const auto* accepted = static_cast<const lws_filter_network_conn_args*>(user);
+            CheckClientReads(accepted->accept_fd, ServerOf(wsi)->Tls());
+            break;
+        }
+        case LWS_CALLBACK_WSI_DESTROY:
+            StopCheckingClientReads(lws_get_socket_fd(wsi));
+            break;
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return ServerOf(wsi)->OriginAllowed(wsi) ? 0 : 1;
         case LWS_CALLBACK_ESTABLISHED:

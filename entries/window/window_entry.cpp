@@ -34,6 +34,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kUsageStatus = 2;
 constexpr int kNoFolderStatus = 1;  // as for no window: the program cannot start
 
@@ -71,17 +73,53 @@ RecordingFacts FactsOf(const char* program, const SettingsOnce& settings) {
     return facts;
 }
 
-// Whether writing `recordPath` would write the settings file, under any name.
-bool IsSettingsFile(const std::string& recordPath) {
+// The file a write to `path` reaches: the real path of its folder and its name there, through
+// the links at its end, even to a file not made yet (a save writes through them too). None
+// where that cannot be told (a loop of links).
+std::optional<fs::path> WrittenFile(fs::path path) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit on one path
+    for (int links = 0; links <= kMostLinks; ++links) {
+        std::error_code error;
+        path = fs::absolute(path, error);
+        if (error) return std::nullopt;
+        const fs::path name = path.filename();
+        if (name.empty() || name == "." || name == "..") {
+            path = fs::weakly_canonical(path, error);  // a folder
+            return error ? std::nullopt : std::optional(path);
+        }
+        path = fs::weakly_canonical(path.parent_path(), error) / name;
+        if (error) return std::nullopt;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = path.parent_path() / target;  // an absolute target replaces the folder
+    }
+    return std::nullopt;
+}
+
+// Whether writing `recordPath` would write the settings file `settingsPath`, whether it exists
+// yet or not: the same file under any name (a hard link too), or the same place by any path
+// or link.
+bool IsSettingsFile(const std::string& recordPath, const fs::path& settingsPath) {
     struct stat record, settings;
-    if (stat(recordPath.c_str(), &record) == 0 && stat(kSettingsFileName, &settings) == 0 &&
-        record.st_dev == settings.st_dev && record.st_ino == settings.st_ino)
-        return true;
-    // A link to a settings file not made yet.
-    std::error_code recordError, settingsError;
-    const auto recordTarget = std::filesystem::weakly_canonical(recordPath, recordError);
-    const auto settingsTarget = std::filesystem::weakly_canonical(kSettingsFileName, settingsError);
-    return !recordError && !settingsError && recordTarget == settingsTarget;
+    if (stat(recordPath.c_str(), &record) == 0 && stat(settingsPath.c_str(), &settings) == 0)
+        return record.st_dev == settings.st_dev && record.st_ino == settings.st_ino;
+    const std::optional<fs::path> recordFile = WrittenFile(recordPath);
+    return recordFile && recordFile == WrittenFile(settingsPath);
+}
+
+// The settings file of the folder the program will run in, before it goes there: none when that
+// folder cannot be told (entering it then fails with its own message).
+std::optional<fs::path> SettingsFileToRunWith(bool inUserFolder) {
+    if (!inUserFolder) {
+        std::error_code error;
+        fs::path here = fs::absolute(kSettingsFileName, error);
+        if (error) return std::nullopt;
+        return here;
+    }
+    const Expected<fs::path> folder = UserFolderOfThisUser();
+    if (!folder) return std::nullopt;
+    return *folder / kSettingsFileName;
 }
 
 // Why the file `path` (absolute) could not be made or written, told before any window opens
@@ -234,11 +272,21 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     if (!line.replayPath.empty())
         if (std::optional<int> refused = LoadReplay(entry, line.replayPath, options))
             return *refused;
+    // The settings file is the one of the folder the program runs in.
+    std::error_code noFile;
+    const bool settingsFileHere = fs::exists(fs::symlink_status(kSettingsFileName, noFile));
+    const bool inUserFolder = RunsInUserFolder(line.folder, entry.installed, settingsFileHere);
     // Made absolute here: the settings file's folder may be another.
     std::string recordPath;
     if (!line.recordPath.empty()) {
         std::error_code error;
-        recordPath = std::filesystem::absolute(line.recordPath, error).string();
+        recordPath = fs::absolute(line.recordPath, error).string();
+        const std::optional<fs::path> settingsPath = SettingsFileToRunWith(inUserFolder);
+        if (!error && settingsPath && IsSettingsFile(recordPath, *settingsPath))
+            return Refuse(entry,
+                          "the recording " + line.recordPath + " would replace the settings file " +
+                              kSettingsFileName,
+                          false);
         std::optional<std::string> why;
         if (error)
             why = error.message();
@@ -249,11 +297,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
                           false);
     }
 
-    // The settings file is the one of the folder the program runs in.
-    std::error_code noFile;
-    const bool settingsFileHere =
-        std::filesystem::exists(std::filesystem::symlink_status(kSettingsFileName, noFile));
-    if (RunsInUserFolder(line.folder, entry.installed, settingsFileHere)) {
+    if (inUserFolder) {
         // Started from the menu, stderr is seen by nobody: the window shows the failure too.
         OutputCopy messages(std::cerr);
         if (!StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()},
@@ -265,13 +309,8 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
         if (line.folder == FolderChoice::Default)
             std::cerr << entry.program << ": no " << kSettingsFileName
                       << " in the folder it started in; using the one in "
-                      << std::filesystem::current_path().string() << " (--here to stay)\n";
+                      << fs::current_path().string() << " (--here to stay)\n";
     }
-    if (!recordPath.empty() && IsSettingsFile(recordPath))
-        return Refuse(entry,
-                      "the recording " + line.recordPath + " would replace the settings file " +
-                          kSettingsFileName,
-                      false);
     const SettingsOnce settings = ReadSettingsOnce(kSettingsFileName);
     // A missing file gives the pads no keys, as it gives the game none.
     if (entry.padsSteer && settings.settings) options.padKeys = settings.settings->keys;

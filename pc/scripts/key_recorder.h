@@ -24,7 +24,8 @@ class KeyRecorder : private LookSink {
     KeyRecorder& operator=(const KeyRecorder&) = delete;
 
     // Makes (or empties) the file and writes the header. False, with the reason in `why`, when
-    // the file cannot be opened for writing; a failed write of the header is a failed write.
+    // the file cannot be opened for writing; a failed write of the header is a failed write,
+    // and a file made here is then removed again.
     bool Start(std::string& why);
 
     void FoundNoKey();
