@@ -24,6 +24,7 @@ void NetworkFollower::Heard(std::span<const uint8_t> bytes, TimePoint now) {
 
 void NetworkFollower::Heard(const net::Message& message, TimePoint now) {
     if (phase_ == Phase::Cut) return;
+    lastHeard_ = now;
     if (std::holds_alternative<net::Joined>(message)) {
         if (phase_ == Phase::Asking) {
             phase_ = Phase::InRoom;
@@ -78,6 +79,8 @@ std::optional<net::Message> NetworkFollower::Due(TimePoint now) {
             Cut(phase_ == Phase::Asking ? "no answer from the relay"
                                         : "the host's stream did not begin");
     }
+    if (phase_ == Phase::Following && now - lastHeard_ >= kSilenceLimit)
+        Cut("nothing came from the host for " + std::to_string(kSilenceLimit.count()) + " s");
     if (phase_ != Phase::InRoom && phase_ != Phase::Following) return std::nullopt;
     if (const std::optional<net::Ping> ping = pings_.Due(now)) return *ping;
     return std::nullopt;

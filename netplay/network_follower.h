@@ -26,6 +26,9 @@ class NetworkFollower {
     using TimePoint = std::chrono::steady_clock::time_point;
     // The relay's answer to the Join, and then the stream's Start, come within this each.
     static constexpr std::chrono::seconds kAnswerWait{10};
+    // A stream that brings nothing for this long (no look, no answer to the pings every 2 s)
+    // is cut: the relay's own idle limit, past which it would have closed a live connection.
+    static constexpr std::chrono::seconds kSilenceLimit{60};
 
     struct Asked {
         std::string code;        // the room's code, as given
@@ -101,6 +104,7 @@ class NetworkFollower {
     const Asked asked_;
     Phase phase_ = Phase::Asking;
     std::optional<TimePoint> waitingSince_;  // for the answer to the Join, then for the Start
+    TimePoint lastHeard_{};                  // while the stream runs
     std::optional<net::Seat> seat_;
     net::PingClock pings_;
     StreamFollower stream_;

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/headless_run.h"
@@ -499,6 +501,52 @@ TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
     EXPECT_EQ(nowhere.status, 2);
     EXPECT_EQ(nowhere.err,
               "kxsim: cannot join the room " + url + "/aaaaaaaaaaaaaaaa: there is no such room\n");
+}
+
+// The kormivex-XXXXXX folders under `parent`.
+std::vector<std::string> PrivateFolders(const fs::path& parent) {
+    std::vector<std::string> found;
+    for (const std::string& name : DirectoryNames(parent))
+        if (name.starts_with("kormivex-")) found.push_back(name);
+    return found;
+}
+
+// A follower stopped by a signal of any kind, while it follows, leaves no folder of its own
+// behind: the host's settings file in it goes too.
+TEST_F(Kxsim, AFollowerStoppedBySignalLeavesNoFolderBehind) {
+    RelayProcess relay;
+    auto host = ConnectTo(relay.Endpoint());
+    ASSERT_TRUE(host && SendMessage(*host, net::Open{}));
+    const auto opened = ReceiveMessage(*host);
+    ASSERT_TRUE(opened && std::holds_alternative<net::Opened>(*opened));
+    const net::RoomCode code = std::get<net::Opened>(*opened).code;
+    const std::vector<uint8_t> settings(60, 'x');
+    ASSERT_TRUE(SendMessage(*host, net::Start{settings}));  // and then nothing: it waits
+    const std::string join =
+        "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/" + std::string(net::CodeText(code));
+    const fs::path tmp = dir_.Path() / "tmp";
+    fs::create_directory(tmp);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t follower = fork();
+        if (follower == 0) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            if (chdir(work_.c_str()) != 0) _exit(126);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(KXSIM_PATH, KXSIM_PATH, "--join", join.c_str(), "kormivex", nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(follower, 0);
+        for (int i = 0; i < 100 && PrivateFolders(tmp).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(PrivateFolders(tmp).size(), 1u) << "the follower made no folder";
+        kill(follower, signal);
+        int waitStatus = 0;
+        ASSERT_EQ(waitpid(follower, &waitStatus, 0), follower);
+        EXPECT_EQ(PrivateFolders(tmp), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

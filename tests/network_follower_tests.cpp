@@ -225,9 +225,20 @@ TEST(NetworkFollower, GivesUpWhenTheAnswerOrTheStreamDoesNotCome) {
                                       "not begin"}}));
     }
     {
+        // A stream that began has no time limit while anything comes, but a silent one is cut.
         Heard heard({kJoined, kStart});
-        heard.follower.Due(kT0 + 60s);
-        EXPECT_EQ(heard.follower.State(), Phase::Following);  // a stream that began has no end
+        heard.follower.Due(kT0 + 59s);
+        EXPECT_EQ(heard.follower.State(), Phase::Following);
+        heard.follower.Heard(net::Pong{1}, kT0 + 59s);
+        heard.follower.Due(kT0 + 118s);
+        EXPECT_EQ(heard.follower.State(), Phase::Following);
+        heard.follower.TakeNews();
+        EXPECT_EQ(heard.follower.Due(kT0 + 119s), std::nullopt);
+        EXPECT_EQ(heard.follower.State(), Phase::Cut);
+        EXPECT_EQ(heard.follower.TakeNews(),
+                  (std::vector<News>{{Kind::Cut,
+                                      "the host's stream was cut: nothing came from the host for "
+                                      "60 s"}}));
     }
 }
 

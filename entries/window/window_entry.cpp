@@ -218,12 +218,6 @@ int RunFollowing(const WindowEntry& entry, const CommandLine& line, WindowOption
     if (!folder)
         return Refuse(entry, "cannot make a folder for the host's settings: " + folder.error(),
                       false);
-    // An end at once (the window closed) leaves no folder behind either.
-    NoteBeforeEndingAtOnce([path = (*folder)->Path()](int status, std::string_view) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-        return status;
-    });
     std::cerr << entry.program << ": following the room " << room << std::endl;
     options.title = follower->Title();
     options.follower = &follower->Follower();
