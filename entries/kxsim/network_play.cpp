@@ -6,12 +6,12 @@
 #include <sstream>
 #include <variant>
 
-#include "entries/hosts_settings.h"
 #include "host/private_folder.h"
 #include "net/message_codec.h"
 #include "net/messages.h"
 #include "net/ping_clock.h"
 #include "settings/settings.h"
+#include "settings/settings_once.h"
 
 namespace {
 
@@ -38,12 +38,12 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
     std::unique_ptr<NetworkPlay> play(new NetworkPlay());
     std::string why;
     if (line.network == KxsimCommandLine::Network::Host) {
-        auto settings = HostsSettings();
+        Expected<HostedSettings> settings = ReadSettingsOnce().ForHost(net::kMaxSettingsBytes);
         if (!settings) {
             std::cerr << "kxsim: cannot host: " << settings.error() << "\n";
             return nullptr;
         }
-        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), KeysOf(*settings), why);
+        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), settings->keys, why);
         if (!play->host_) {
             std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": " << why
                       << "\n";
@@ -53,7 +53,8 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                   << net::CodeText(play->host_->Code()) << std::endl;
         NetworkHost& host = *play->host_;
         play->publisher_ = std::make_unique<StreamPublisher>(
-            std::move(*settings), [&host](const net::Message& message) { host.Publish(message); });
+            std::move(settings->bytes),
+            [&host](const net::Message& message) { host.Publish(message); });
         options.publisher = play->publisher_.get();
         options.remoteKeys = [raw = play.get(), serve = std::chrono::milliseconds(line.serveMs)](
                                  Keyboard& keyboard, uint64_t) {
