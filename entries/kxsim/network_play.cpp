@@ -4,11 +4,11 @@
 #include <iostream>
 #include <string>
 
-#include "entries/hosts_settings.h"
 #include "host/private_folder.h"
 #include "netplay/follower_link.h"
 #include "netplay/lag_text.h"
 #include "settings/settings.h"
+#include "settings/settings_once.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
     std::unique_ptr<NetworkPlay> play(new NetworkPlay());
     std::string why;
     if (line.network == KxsimCommandLine::Network::Host) {
-        auto settings = HostsSettings();
+        Expected<HostedSettings> settings = ReadSettingsOnce().ForHost(net::kMaxSettingsBytes);
         if (!settings) {
             std::cerr << "kxsim: cannot host: " << settings.error() << "\n";
             return nullptr;
         }
-        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), KeysOf(*settings), why);
+        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), settings->keys, why);
         if (!play->host_) {
             std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": " << why
                       << "\n";
@@ -45,7 +45,8 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                   << net::CodeText(play->host_->Code()) << std::endl;
         NetworkHost& host = *play->host_;
         play->publisher_ = std::make_unique<StreamPublisher>(
-            std::move(*settings), [&host](const net::Message& message) { host.Publish(message); });
+            std::move(settings->bytes),
+            [&host](const net::Message& message) { host.Publish(message); });
         options.publisher = play->publisher_.get();
         options.remoteKeys = [raw = play.get(), serve = std::chrono::milliseconds(line.serveMs)](
                                  Keyboard& keyboard, uint64_t) {

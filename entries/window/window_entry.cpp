@@ -14,7 +14,6 @@
 
 #include "data/default_settings.h"
 #include "entries/window/command_line.h"
-#include "entries/window/settings_once.h"
 #include "host/end_at_once.h"
 #include "host/output_copy.h"
 #include "host/user_folder.h"
@@ -25,6 +24,7 @@
 #include "pc/scripts/key_script_file.h"
 #include "pc/scripts/recording_format.h"
 #include "settings/settings_codec.h"
+#include "settings/settings_once.h"
 
 #ifdef KX_NETWORK_PLAY
 #include "entries/window/window_follower.h"
@@ -305,7 +305,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
                       << " in the folder it started in; using the one in "
                       << fs::current_path().string() << " (--here to stay)\n";
     }
-    const SettingsOnce settings = ReadSettingsOnce(kSettingsFileName);
+    const SettingsOnce settings = ReadSettingsOnce();
     // A missing file gives the pads no keys, as it gives the game none.
     if (entry.padsSteer && settings.settings) options.padKeys = settings.settings->keys;
 

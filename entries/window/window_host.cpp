@@ -7,23 +7,17 @@
 
 std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
                                              const SettingsOnce& settings, std::string& why) {
-    // The stream's Start carries what the game reads of the settings file, none when missing.
-    std::optional<std::vector<uint8_t>> bytes;
-    if (settings.settings) {
-        if (!settings.bytes || settings.bytes->size() > net::kMaxSettingsBytes) {
-            why = std::string(kSettingsFileName) + " is longer than a settings file (" +
-                  std::to_string(net::kMaxSettingsBytes) + " bytes)";
-            return nullptr;
-        }
-        bytes.emplace(settings.bytes->begin(), settings.bytes->end());
+    Expected<HostedSettings> hosted = settings.ForHost(net::kMaxSettingsBytes);
+    if (!hosted) {
+        why = hosted.error();
+        return nullptr;
     }
-    auto host = NetworkHost::Open(
-        net::EndpointOf(relay), settings.settings ? settings.settings->keys : SteeringKeys{}, why);
+    auto host = NetworkHost::Open(net::EndpointOf(relay), hosted->keys, why);
     if (!host) return nullptr;
     std::unique_ptr<WindowHost> window(new WindowHost(std::move(host)));
-    window->publisher_.emplace(std::move(bytes), [raw = window.get()](const net::Message& message) {
-        raw->Publish(message);
-    });
+    window->publisher_.emplace(
+        std::move(hosted->bytes),
+        [raw = window.get()](const net::Message& message) { raw->Publish(message); });
     return window;
 }
 

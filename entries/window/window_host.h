@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "entries/window/settings_once.h"
 #include "net/relay_url.h"
 #include "netplay/network_host.h"
 #include "netplay/stream_publisher.h"
 #include "pc/keyboard/keyboard.h"
+#include "settings/settings_once.h"
 
 class WindowHost {
   public:

@@ -13,8 +13,9 @@
 
 #include "pc/keyboard/keyboard.h"
 #include "pc/scripts/keyboard_looks.h"
+#include "pc/scripts/look_hand_off.h"
 
-class KeyRecorder : private LookSink {
+class KeyRecorder : public LookWatcher, private LookSink {
   public:
     // Will record into the file `path`, after `header` (whole lines); `program` names the
     // messages. Nothing is made or emptied before Start.
@@ -28,11 +29,10 @@ class KeyRecorder : private LookSink {
     // and a file made here is then removed again.
     bool Start(std::string& why);
 
-    void FoundNoKey();
-    void KeyTaken(BiosKey key);
-    void BreakTaken();
-    // The program ended with `status`; `leftInBuffer` is a key it found there and did not take.
-    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer);
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
+    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) override;
     // The process ends at once (`why` happened): the looks since the last key are written, and
     // nothing after them.
     void EndAtOnce(std::string_view why);
