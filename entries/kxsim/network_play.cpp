@@ -36,19 +36,19 @@ void TellLag(int player, std::optional<uint16_t> lagMs) {
 std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                                                 HeadlessOptions& options) {
     std::unique_ptr<NetworkPlay> play(new NetworkPlay());
-    std::string why;
     if (line.network == KxsimCommandLine::Network::Host) {
         auto settings = HostsSettings();
         if (!settings) {
             std::cerr << "kxsim: cannot host: " << settings.error() << "\n";
             return nullptr;
         }
-        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), KeysOf(*settings), why);
-        if (!play->host_) {
-            std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": " << why
-                      << "\n";
+        auto opened = NetworkHost::Open(net::EndpointOf(line.relay), KeysOf(*settings));
+        if (!opened) {
+            std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": "
+                      << opened.error() << "\n";
             return nullptr;
         }
+        play->host_ = std::move(*opened);
         std::cerr << "kxsim: hosting; others join with --join " << RelayUrl(line.relay) << "/"
                   << net::CodeText(play->host_->Code()) << std::endl;
         NetworkHost& host = *play->host_;
@@ -59,18 +59,19 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                                  Keyboard& keyboard, uint64_t) {
             raw->host_->Serve(keyboard, serve);
             raw->TellHostsLags();
+            raw->TellIfLost();
         };
         return play;
     }
 
-    play->client_ = net::RelayClient::Connect(net::EndpointOf(line.relay), kRelayAnswer, why);
+    auto client = net::RelayClient::Connect(net::EndpointOf(line.relay), kRelayAnswer);
     const std::optional<net::RoomCode> code = net::ParseRoomCode(line.roomCode);
-    if (!play->client_ ||
-        !play->client_->Send(net::Encode(net::Join{*code, net::Role::Follower, 0, {}}))) {
+    if (!client || !(*client)->Send(net::Encode(net::Join{*code, net::Role::Follower, 0, {}}))) {
         std::cerr << "kxsim: cannot reach the relay " << RelayUrl(line.relay) << ": "
-                  << (why.empty() ? "the connection closed" : why) << "\n";
+                  << (client ? "the connection closed" : client.error()) << "\n";
         return nullptr;
     }
+    play->client_ = std::move(*client);
     const auto answer = net::DecodeReceived(play->client_->Receive(kRelayAnswer));
     if (!answer || !std::holds_alternative<net::Joined>(*answer)) {
         const auto* refused = answer ? std::get_if<net::Refused>(&*answer) : nullptr;
@@ -100,6 +101,13 @@ void NetworkPlay::TellHostsLags() {
         toldLagsMs_[static_cast<size_t>(player)] = lagMs;
         TellLag(player, lagMs);
     }
+}
+
+void NetworkPlay::TellIfLost() {
+    if (toldLost_ || host_->Connected()) return;
+    toldLost_ = true;
+    std::cerr << "kxsim: lost the relay: " << host_->LostWhy() << "; the game goes on here\n"
+              << std::flush;
 }
 
 void NetworkPlay::Receive() {
@@ -150,7 +158,10 @@ int NetworkPlay::Run(const std::function<int()>& run) {
 }
 
 int NetworkPlay::Finish(int status) {
-    if (host_) return status;
+    if (host_) {
+        TellIfLost();
+        return status;
+    }
     const std::vector<std::string> mismatches = follower_.Mismatches();
     for (const std::string& mismatch : mismatches)
         std::cerr << "kxsim: not the host's game: " << mismatch << "\n";

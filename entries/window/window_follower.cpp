@@ -25,8 +25,12 @@ std::unique_ptr<WindowFollower> WindowFollower::Join(const char* program, const 
         why = "no room's code";
         return nullptr;
     }
-    auto client = net::RelayClient::Connect(net::EndpointOf(relay), kRelayAnswer, why);
-    if (!client) return nullptr;
+    auto connected = net::RelayClient::Connect(net::EndpointOf(relay), kRelayAnswer);
+    if (!connected) {
+        why = connected.error();
+        return nullptr;
+    }
+    std::unique_ptr<net::RelayClient> client = std::move(*connected);
     if (!client->Send(net::Encode(net::Join{*room, net::Role::Follower, player, {}}))) {
         why = "the relay closed the connection";
         return nullptr;
