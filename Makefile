@@ -78,9 +78,9 @@ lint: deps
 
 # The lint first; then every test in $(BUILD); then, built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # $(ASAN_BUILD), every test but the end-to-end ones of the real window; then the tests of the
-# window machine's two threads built with ThreadSanitizer in $(TSAN_BUILD); then every fuzz
-# target briefly (its seed corpus and $(TEST_FUZZ_SECONDS) s of mutation); then the web page's
-# browser tests.
+# window machine's two threads and of a connection to a relay with its pump, built with
+# ThreadSanitizer in $(TSAN_BUILD); then every fuzz target briefly (its seed corpus and
+# $(TEST_FUZZ_SECONDS) s of mutation); then the web page's browser tests.
 test: lint build
 	@cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS)
 	@cmake -S "$(ROOT)" -B "$(ASAN_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -88,7 +88,7 @@ test: lint build
 	@cmake --build "$(ASAN_BUILD)" -j $(JOBS)
 	@cd "$(ASAN_BUILD)" && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 	@cmake -S "$(ROOT)" -B "$(TSAN_BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=thread >/dev/null
-	@cmake --build "$(TSAN_BUILD)" -j $(JOBS) --target kx_window_threads_tests
+	@cmake --build "$(TSAN_BUILD)" -j $(JOBS) --target kx_window_threads_tests kx_relay_client_tests
 	@cd "$(TSAN_BUILD)" && ctest --output-on-failure -L threads
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	@$(MAKE) --no-print-directory web-test

@@ -64,9 +64,9 @@ TEST(NetworkGame, ARemotePadSteersItsPlayerAsItsOwnKeyWouldAtTheSameLook) {
     ASSERT_TRUE(local);
 
     RelayProcess relay;
-    std::string why;
-    auto host = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings(), why);
-    ASSERT_TRUE(host) << why;
+    auto opened = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<NetworkHost> host = std::move(*opened);
     auto pad = ConnectTo(relay.Endpoint());
     ASSERT_TRUE(pad && SendMessage(*pad, net::Join{host->Code(), net::Role::Pad, 2, {}}));
     Keyboard seating;
@@ -159,9 +159,9 @@ TEST(NetworkGame, ThreePadsSteerTheHostsGameAndThreeFollowersShowItExactly) {
     ASSERT_TRUE(local);
 
     RelayProcess relay;
-    std::string why;
-    auto host = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings(), why);
-    ASSERT_TRUE(host) << why;
+    auto opened = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<NetworkHost> host = std::move(*opened);
     std::unique_ptr<net::RelayClient> pads[5];
     Keyboard seating;
     for (uint8_t player = 2; player <= 4; ++player) {

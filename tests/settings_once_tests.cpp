@@ -250,17 +250,16 @@ std::string WindowHosts(const RelayProcess& relay, bool asNobody) {
         asNobody,
         [&](int out) {
             close(go[1]);
-            std::string why;
             const auto host =
-                WindowHost::Open({"127.0.0.1", relay.Port(), false}, ReadSettingsOnce(), why);
+                WindowHost::Open({"127.0.0.1", relay.Port(), false}, ReadSettingsOnce());
             if (!host) {
-                WriteAll(out, "refused: " + why + "\n");
+                WriteAll(out, "refused: " + host.error() + "\n");
                 return;
             }
-            WriteAll(out, "code " + host->Code() + "\n");
+            WriteAll(out, "code " + (*host)->Code() + "\n");
             Keyboard keyboard;
             pollfd until{go[0], POLLIN, 0};
-            while (poll(&until, 1, 20) == 0) host->Serve(keyboard);
+            while (poll(&until, 1, 20) == 0) (*host)->Serve(keyboard);
         },
         child);
     close(go[0]);

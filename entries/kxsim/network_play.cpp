@@ -28,19 +28,19 @@ void TellLag(int player, std::optional<uint16_t> lagMs) { Tell(PlayerLagLine(pla
 std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                                                 HeadlessOptions& options) {
     std::unique_ptr<NetworkPlay> play(new NetworkPlay());
-    std::string why;
     if (line.network == KxsimCommandLine::Network::Host) {
         Expected<HostedSettings> settings = ReadSettingsOnce().ForHost(net::kMaxSettingsBytes);
         if (!settings) {
             std::cerr << "kxsim: cannot host: " << settings.error() << "\n";
             return nullptr;
         }
-        play->host_ = NetworkHost::Open(net::EndpointOf(line.relay), settings->keys, why);
-        if (!play->host_) {
-            std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": " << why
-                      << "\n";
+        auto opened = NetworkHost::Open(net::EndpointOf(line.relay), settings->keys);
+        if (!opened) {
+            std::cerr << "kxsim: cannot open a room at " << RelayUrl(line.relay) << ": "
+                      << opened.error() << "\n";
             return nullptr;
         }
+        play->host_ = std::move(*opened);
         std::cerr << "kxsim: hosting; others join with --join " << RelayUrl(line.relay) << "/"
                   << net::CodeText(play->host_->Code()) << std::endl;
         NetworkHost& host = *play->host_;
@@ -52,6 +52,7 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
                                  Keyboard& keyboard, uint64_t) {
             raw->host_->Serve(keyboard, serve);
             raw->TellHostsLags();
+            raw->TellIfLost();
         };
         return play;
     }
@@ -59,12 +60,13 @@ std::unique_ptr<NetworkPlay> NetworkPlay::Start(const KxsimCommandLine& line,
     // The room named as the window names it: where it is and its code.
     play->follower_ = std::make_unique<NetworkFollower>(NetworkFollower::Asked{
         line.roomCode, line.player, {}, RelayUrl(line.relay) + "/" + line.roomCode});
-    play->client_ = net::RelayClient::Connect(net::EndpointOf(line.relay), kRelayAnswer, why);
-    if (!play->client_) {
-        play->follower_->Closed(why);
+    auto client = net::RelayClient::Connect(net::EndpointOf(line.relay), kRelayAnswer);
+    if (!client) {
+        play->follower_->Closed(client.error());
         Tell(play->follower_->WhyCut());
         return nullptr;
     }
+    play->client_ = std::move(*client);
     if (Expected<void> joined = JoinOver(*play->follower_, *play->client_); !joined) {
         Tell(joined.error());
         return nullptr;
@@ -90,6 +92,13 @@ void NetworkPlay::TellHostsLags() {
         toldLagsMs_[static_cast<size_t>(player)] = lagMs;
         TellLag(player, lagMs);
     }
+}
+
+void NetworkPlay::TellIfLost() {
+    if (toldLost_ || host_->Connected()) return;
+    toldLost_ = true;
+    std::cerr << "kxsim: lost the relay: " << host_->LostWhy() << "; the game goes on here\n"
+              << std::flush;
 }
 
 void NetworkPlay::Receive() {
@@ -122,7 +131,10 @@ int NetworkPlay::Run(const std::function<int()>& run) {
 }
 
 int NetworkPlay::Finish(int status) {
-    if (host_) return status;
+    if (host_) {
+        TellIfLost();
+        return status;
+    }
     stop_ = true;
     if (receiver_.joinable()) receiver_.join();
     TellFollowersNews();

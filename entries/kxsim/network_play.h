@@ -1,11 +1,12 @@
 #pragma once
 // kxsim in a network game (NETWORK.md): as the host, it opens a room at the relay, tells the
 // line others join with, publishes its run's stream and takes its remote players' keys at
-// each look that finds no key, without waiting; as a follower, it joins a room (asking for a
-// seat, which it never steers) and runs the program on the host's stream in a private folder
-// holding the host's settings file, its NetworkFollower pumped on a thread of its own, and
-// tells on standard error what that tells: each difference from the host's run, the host's
-// end, a stream cut. Both tell each remote player's lag on standard error.
+// each look that finds no key, without waiting, and tells a lost relay once and plays on; as
+// a follower, it joins a room (asking for a seat, which it never steers) and runs the program
+// on the host's stream in a private folder holding the host's settings file, its
+// NetworkFollower pumped on a thread of its own, and tells on standard error what that tells:
+// each difference from the host's run, the host's end, a stream cut. Both tell each remote
+// player's lag on standard error.
 
 #include <array>
 #include <atomic>
@@ -43,11 +44,14 @@ class NetworkPlay {
     void TellFollowersNews();
     // The host's: a line for each player whose lag changed since the last one told.
     void TellHostsLags();
+    // The host's: a line once the connection to the relay is lost, and why.
+    void TellIfLost();
 
     // The host's.
     std::unique_ptr<NetworkHost> host_;
     std::unique_ptr<StreamPublisher> publisher_;
     std::array<std::optional<uint16_t>, 5> toldLagsMs_{};  // players 2..4
+    bool toldLost_ = false;
     // The follower's.
     std::unique_ptr<net::RelayClient> client_;
     std::unique_ptr<NetworkFollower> follower_;

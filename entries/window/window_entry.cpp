@@ -317,9 +317,10 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     std::unique_ptr<WindowHost> host;
     if (line.hostAt) {
         const std::string relay = RelayUrl(*line.hostAt);
-        std::string why;
-        host = WindowHost::Open(*line.hostAt, settings, why);
-        if (!host) return Refuse(entry, "cannot open a room at " + relay + ": " + why, false);
+        auto opened = WindowHost::Open(*line.hostAt, settings);
+        if (!opened)
+            return Refuse(entry, "cannot open a room at " + relay + ": " + opened.error(), false);
+        host = std::move(*opened);
         std::cerr << entry.program << ": hosting; others join with --join " << relay << "/"
                   << host->Code() << std::endl;
         options.title = host->Title(entry.program);

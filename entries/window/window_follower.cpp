@@ -23,12 +23,12 @@ Expected<std::unique_ptr<WindowFollower>> WindowFollower::Join(const char* progr
     std::unique_ptr<WindowFollower> window(
         new WindowFollower(program, std::string(code), {std::string(code), player, {}, room}));
     NetworkFollower& follower = window->follower_;
-    std::string why;
-    window->client_ = net::RelayClient::Connect(net::EndpointOf(relay), kRelayAnswer, why);
-    if (!window->client_) {
-        follower.Closed(why);
+    auto connected = net::RelayClient::Connect(net::EndpointOf(relay), kRelayAnswer);
+    if (!connected) {
+        follower.Closed(connected.error());
         return Failure{follower.WhyCut()};
     }
+    window->client_ = std::move(*connected);
     if (Expected<void> joined = JoinOver(follower, *window->client_); !joined)
         return Failure{joined.error()};
     return window;

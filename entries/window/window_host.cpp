@@ -5,16 +5,13 @@
 #include "net/messages.h"
 #include "netplay/lag_text.h"
 
-std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
-                                             const SettingsOnce& settings, std::string& why) {
+Expected<std::unique_ptr<WindowHost>> WindowHost::Open(const RelayAddress& relay,
+                                                       const SettingsOnce& settings) {
     Expected<HostedSettings> hosted = settings.ForHost(net::kMaxSettingsBytes);
-    if (!hosted) {
-        why = hosted.error();
-        return nullptr;
-    }
-    auto host = NetworkHost::Open(net::EndpointOf(relay), hosted->keys, why);
-    if (!host) return nullptr;
-    std::unique_ptr<WindowHost> window(new WindowHost(std::move(host)));
+    if (!hosted) return Failure{hosted.error()};
+    auto host = NetworkHost::Open(net::EndpointOf(relay), hosted->keys);
+    if (!host) return Failure{host.error()};
+    std::unique_ptr<WindowHost> window(new WindowHost(std::move(*host)));
     window->publisher_.emplace(
         std::move(hosted->bytes),
         [raw = window.get()](const net::Message& message) { raw->Publish(message); });
@@ -40,9 +37,7 @@ void WindowHost::Publish(const net::Message& message) {
 
 void WindowHost::EndAtOnce(int status) {
     publisher_->EndAtOnce(status);
-    // What the relay sent meanwhile is read, so the connection's end, which follows at once,
-    // is an orderly one that loses nothing of what went out.
-    const std::lock_guard lock(mutex_);
-    Keyboard ignored;
-    host_->Serve(ignored, std::chrono::milliseconds(100));
+    // The process ends as soon as this returns: the connection closes in order first, so the
+    // End and all before it reach the relay. Not under the lock: the window's thread serves on.
+    host_->CloseInOrder();
 }

@@ -51,8 +51,15 @@ net::RelayEndpoint RelayProcess::Endpoint() const {
     return endpoint;
 }
 
+void RelayProcess::Freeze() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+}
+
 int RelayProcess::Stop() {
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);  // a frozen process takes its SIGTERM once it goes on
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -60,10 +67,10 @@ int RelayProcess::Stop() {
 }
 
 std::unique_ptr<net::RelayClient> ConnectTo(const net::RelayEndpoint& endpoint, std::string* why) {
-    std::string reason;
-    auto client = net::RelayClient::Connect(endpoint, kRelayWait, reason);
-    if (why) *why = reason;
-    return client;
+    auto client = net::RelayClient::Connect(endpoint, kRelayWait);
+    if (client) return std::move(*client);
+    if (why) *why = client.error();
+    return nullptr;
 }
 
 bool SendMessage(net::RelayClient& client, const net::Message& message) {

@@ -25,7 +25,11 @@ class RelayProcess {
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
     net::RelayEndpoint Endpoint() const;
-    // Stops it with SIGTERM and gives its exit status (-1 if a signal ended it).
+    // Freezes it (SIGSTOP), and returns once it is frozen: it reads nothing and answers
+    // nothing, while the system still takes what its connections are sent until their
+    // buffers are full.
+    void Freeze();
+    // Stops it with SIGTERM (frozen or not) and gives its exit status (-1 if a signal ended it).
     int Stop();
 
   private:
