@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # No include points up a layer: the programs include no machine or entry, the DOS layer no
 # program, the PC's parts and the machines nothing of the DOS layer or the programs, the host
-# nothing above it, the network messages nothing of another layer, the relay only those and
-# the host's. Prints each include that does and fails.
+# nothing above it, the network messages nothing but the host's, the relay only those and the
+# host's. Prints each include that does and fails.
 #
 #   includes_point_down.sh SOURCE-ROOT
 
@@ -21,6 +21,6 @@ forbid "game editor settings" machines entries
 forbid dos game editor settings machines entries
 forbid "pc machines" dos game editor settings entries
 forbid host pc dos game editor settings machines entries
-forbid net host pc dos game editor settings machines entries relay
+forbid net pc dos game editor settings machines entries relay
 forbid relay pc dos game editor settings machines entries
 exit $status
