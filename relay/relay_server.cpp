@@ -29,10 +29,18 @@ struct Incoming {
     bool started = false;
 };
 
+// Random bytes for the rooms; a failure is told to the operator, the room refused.
+Expected<void> RandomForRooms(std::span<uint8_t> bytes) {
+    Expected<void> filled = FillRandom(bytes);
+    if (!filled)
+        std::fprintf(stderr, "kxrelay: no random bytes for a room: %s\n", filled.error().c_str());
+    return filled;
+}
+
 class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
-        : options_(options), rooms_(options.limits, FillRandom) {}
+        : options_(options), rooms_(options.limits, RandomForRooms) {}
 
     bool OriginAllowed(lws* wsi) const {
         const int length = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
