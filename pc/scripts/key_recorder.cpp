@@ -50,16 +50,13 @@ KeyRecorder::~KeyRecorder() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool KeyRecorder::Start(std::string& why) {
+Expected<void> KeyRecorder::Start() {
     std::lock_guard lock(mutex_);
     do fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
+    if (fd_ < 0) return Failure{std::strerror(errno)};
     WriteLocked(header_);
-    return true;
+    return {};
 }
 
 bool KeyRecorder::Failed() const {
