@@ -70,16 +70,19 @@ void RelayRooms::FromFresh(ConnectionId id, Connection& connection,
 
 void RelayRooms::OpenRoom(ConnectionId id, Connection& connection) {
     if (rooms_.size() >= limits_.maxRooms) return Refuse(id, RefusalReason::RelayFull);
+    // Without random bytes there is no code or token nobody can guess: no room.
     net::RoomCode code{};
     do {
         std::array<uint8_t, net::kRoomCodeChars> random{};
-        random_(random);
+        if (!random_(random)) return Refuse(id, RefusalReason::RelayFull);
         // 5 random bits for each character: 80 bits in all.
         for (size_t i = 0; i < code.size(); ++i)
             code[i] = net::kRoomCodeAlphabet[random[i] % net::kRoomCodeAlphabet.size()];
     } while (rooms_.contains(code));
+    net::HostToken token{};
+    if (!random_(token)) return Refuse(id, RefusalReason::RelayFull);
     Room& room = rooms_[code];
-    random_(room.token);
+    room.token = token;
     room.host = id;
     connection.part = Part::Host;
     connection.room = code;

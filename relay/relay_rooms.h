@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/expected.h"
 #include "net/messages.h"
 
 namespace relay {
@@ -33,8 +34,9 @@ struct RelayLimits {
 
 class RelayRooms {
   public:
-    // Fills a span with random bytes (getrandom in the server).
-    using RandomBytes = std::function<void(std::span<uint8_t>)>;
+    // Fills a span with random bytes (getrandom in the server), or fails; a room is then
+    // refused as if the relay were full.
+    using RandomBytes = std::function<Expected<void>(std::span<uint8_t>)>;
 
     RelayRooms(RelayLimits limits, RandomBytes random);
 

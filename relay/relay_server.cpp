@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/random_bytes.h"
+#include "net/host_port.h"
 #include "net/messages.h"
 #include "relay/client_reads.h"
 
@@ -29,10 +30,18 @@ struct Incoming {
     bool started = false;
 };
 
+// Random bytes for the rooms; a failure is told to the operator, the room refused.
+Expected<void> RandomForRooms(std::span<uint8_t> bytes) {
+    Expected<void> filled = FillRandom(bytes);
+    if (!filled)
+        std::fprintf(stderr, "kxrelay: no random bytes for a room: %s\n", filled.error().c_str());
+    return filled;
+}
+
 class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
-        : options_(options), rooms_(options.limits, FillRandom) {}
+        : options_(options), rooms_(options.limits, RandomForRooms) {}
 
     bool Tls() const { return options_.certPath.has_value(); }
 
@@ -215,13 +224,14 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     lws_context* context = lws_create_context(&info);
     lws_vhost* vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     if (!vhost) {
-        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d%s\n", options.address.c_str(),
-                     options.port, tls ? " with that certificate and key" : "");
+        std::fprintf(stderr, "kxrelay: cannot listen on %s%s\n",
+                     HostPortText(options.address, options.port).c_str(),
+                     tls ? " with that certificate and key" : "");
         if (context) lws_context_destroy(context);
         return 1;
     }
-    std::fprintf(stderr, "kxrelay: listening on %s://%s:%d/\n", tls ? "wss" : "ws",
-                 options.address.c_str(), lws_get_vhost_listen_port(vhost));
+    std::fprintf(stderr, "kxrelay: listening on %s://%s/\n", tls ? "wss" : "ws",
+                 HostPortText(options.address, lws_get_vhost_listen_port(vhost)).c_str());
     std::fflush(stderr);
 
     SweepTimer timer{{}, context, &server, &stop};

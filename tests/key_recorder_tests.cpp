@@ -102,8 +102,8 @@ std::string Header(const char* program, const std::optional<std::string>& settin
 }
 
 void Start(KeyRecorder& recorder) {
-    std::string why;
-    ASSERT_TRUE(recorder.Start(why)) << why;
+    const Expected<void> started = recorder.Start();
+    ASSERT_TRUE(started) << started.error();
 }
 
 struct Case {

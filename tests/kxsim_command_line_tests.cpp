@@ -119,6 +119,11 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
          "abcdefghijklmn23",
          0,
          4},
+        {{"--host", "ws://[::1]:7777", "kormivex"}, Network::Host, {"::1", 7777, false}, ""},
+        {{"--join", "ws://[::1]:7777/abcdefghijklmn23", "kormivex"},
+         Network::Join,
+         {"::1", 7777, false},
+         "abcdefghijklmn23"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));
@@ -132,6 +137,7 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
     }
 }
 
+// The forms of the URLs and numbers are relay_url_tests' and decimal_number_tests'.
 TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
     struct Case {
         std::vector<std::string_view> args;
@@ -185,36 +191,15 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
         {{"--clock-step-us", "-1"},
          Action::Mistake,
          "--clock-step-us wants a whole number of microseconds, not '-1'"},
-        {{"--clock-step-us", "1e3"},
-         Action::Mistake,
-         "--clock-step-us wants a whole number of microseconds, not '1e3'"},
         {{"--clock-step-us", "1000000000000"},
          Action::Mistake,
          "--clock-step-us wants a whole number of microseconds, not '1000000000000'"},
         {{"--host", "http://relay:80", "kormivex"},
          Action::Mistake,
          "--host wants ws://HOST[:PORT] (or wss://), not 'http://relay:80'"},
-        {{"--host", "ws://:7777", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://:7777'"},
-        {{"--host", "ws://relay:0", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:0'"},
-        {{"--host", "ws://relay:65536", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:65536'"},
-        {{"--host", "ws://relay/room", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay/room'"},
         {{"--join", "ws://relay:7777", "kormivex"},
          Action::Mistake,
          "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay:7777'"},
-        {{"--join", "ws://relay/abcdefghijklmn01", "kormivex"},
-         Action::Mistake,
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay/abcdefghijklmn01'"},
-        {{"--join", "ws://relay/abcdefghijklmn2", "kormivex"},
-         Action::Mistake,
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay/abcdefghijklmn2'"},
         {{"--host", "ws://a", "--join", "ws://a/abcdefghijklmn23"},
          Action::Mistake,
          "--host and --join: one of them, once"},

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "net/relay_url.h"
 #include "tests/support/relay_process.h"
 
 namespace {
@@ -624,6 +625,41 @@ TEST(Relay, ClosesAConnectionAtAFrameItsClientDidNotMask) {
             EXPECT_EQ(client.ClosedByTheRelay(closes ? kRelayWait : kNothingComes), closes);
         }
     }
+}
+
+// Whether this machine has IPv6's loopback address: a socket can be bound to it.
+bool HasIpv6Loopback() {
+    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// kxrelay --listen [::1]:0, reached through the URLs a host and a follower are given.
+TEST(Relay, ListensOnIpv6LoopbackAndIsReachedByItsBracketedUrl) {
+    if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1 to listen on";
+    RelayProcess relay({}, "::1");
+    const std::string url = "ws://[::1]:" + std::to_string(relay.Port());
+    const std::optional<RelayAddress> address = ParseRelayUrl(url);
+    ASSERT_TRUE(address) << url;
+    EXPECT_EQ(RelayUrl(*address), url);
+    std::string why;
+    auto host = ConnectTo(EndpointOf(*address), &why);
+    ASSERT_TRUE(host) << why;
+    ASSERT_TRUE(SendMessage(*host, Open{}));
+    const Opened opened = Expect<Opened>(*host);
+    const std::optional<RoomAddress> room =
+        ParseRoomUrl(url + "/" + std::string(CodeText(opened.code)));
+    ASSERT_TRUE(room);
+    auto follower = ConnectTo(EndpointOf(room->relay), &why);
+    ASSERT_TRUE(follower) << why;
+    ASSERT_TRUE(SendMessage(*follower, Join{room->code, Role::Follower, 0, {}}));
+    const Joined joined = Expect<Joined>(*follower);
+    EXPECT_EQ(Expect<PeerJoined>(*host), (PeerJoined{joined.peer, Role::Follower, 0, {}}));
 }
 
 }  // namespace

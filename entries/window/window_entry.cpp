@@ -171,9 +171,9 @@ std::shared_ptr<KeyRecorder> PrepareRecording(const WindowEntry& entry,
     auto recorder = std::make_shared<KeyRecorder>(path, RecordingHeader(facts), entry.program);
     options.recorder = recorder.get();
     options.beforeProgram = [&entry, shownPath, recorder]() -> std::optional<int> {
-        std::string why;
-        if (!recorder->Start(why))
-            return Refuse(entry, "cannot write the recording " + shownPath + ": " + why, false);
+        if (const Expected<void> started = recorder->Start(); !started)
+            return Refuse(entry, "cannot write the recording " + shownPath + ": " + started.error(),
+                          false);
         NoteBeforeEndingAtOnce([recorder](int status, std::string_view what) {
             recorder->EndAtOnce(what);
             return recorder->Failed() ? kUsageStatus : status;

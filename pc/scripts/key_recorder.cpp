@@ -61,20 +61,17 @@ int OpenForWriting(const std::string& path, int flags) {
 
 }  // namespace
 
-bool KeyRecorder::Start(std::string& why) {
+Expected<void> KeyRecorder::Start() {
     std::lock_guard lock(mutex_);
     // Made here, or emptied if it was there (a device, a link to a file not made yet too).
     fd_ = OpenForWriting(path_, O_CREAT | O_EXCL);
     const bool made = fd_ >= 0;
     if (!made && errno == EEXIST) fd_ = OpenForWriting(path_, O_CREAT | O_TRUNC);
-    if (fd_ < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
+    if (fd_ < 0) return Failure{std::strerror(errno)};
     WriteLocked(header_);
     // A header that does not fit (a full disk, the file size limit) leaves no file behind.
     if (failed_ && made) unlink(path_.c_str());
-    return true;
+    return {};
 }
 
 bool KeyRecorder::Failed() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/expected.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/scripts/keyboard_looks.h"
 #include "pc/scripts/look_hand_off.h"
@@ -24,10 +25,10 @@ class KeyRecorder : public LookWatcher, private LookSink {
     KeyRecorder(const KeyRecorder&) = delete;
     KeyRecorder& operator=(const KeyRecorder&) = delete;
 
-    // Makes (or empties) the file and writes the header. False, with the reason in `why`, when
-    // the file cannot be opened for writing; a failed write of the header is a failed write,
-    // and a file made here is then removed again.
-    bool Start(std::string& why);
+    // Makes (or empties) the file and writes the header; why not when the file cannot be
+    // opened for writing. A failed write of the header is a failed write, and a file made
+    // here is then removed again.
+    Expected<void> Start();
 
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;

@@ -225,8 +225,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: kx_test_pad RELAY-URL CODE pad [PLAYER [TOKEN]] | RULE\n";
         return 2;
     }
-    std::string ignored;
-    const auto relay = ParseRelayUrl(argv[1], false, ignored);
+    const auto relay = ParseRelayUrl(argv[1]);
     const auto code = net::ParseRoomCode(argv[2]);
     const std::string action = argv[3];
     if (!relay || !code) {

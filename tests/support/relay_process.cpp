@@ -7,11 +7,16 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
+
+#include "net/host_port.h"
+#include "net/relay_url.h"
 
 extern char** environ;
 
-RelayProcess::RelayProcess(const std::vector<std::string>& options) {
-    std::vector<std::string> args{KXRELAY_PATH, "--listen", "127.0.0.1:0"};
+RelayProcess::RelayProcess(const std::vector<std::string>& options, std::string listenHost)
+    : host_(std::move(listenHost)) {
+    std::vector<std::string> args{KXRELAY_PATH, "--listen", HostPortText(host_, 0)};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -35,10 +40,17 @@ RelayProcess::RelayProcess(const std::vector<std::string>& options) {
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, errors) != nullptr;
     std::fclose(errors);
-    if (!read || std::sscanf(line, "kxrelay: listening on %*[ws]://127.0.0.1:%d/", &port_) != 1) {
+    // "kxrelay: listening on ws://HOST:PORT/", HOST the one asked for.
+    constexpr std::string_view kListening = "kxrelay: listening on ";
+    std::string_view url(line);
+    if (url.ends_with('\n')) url.remove_suffix(1);
+    const std::optional<RelayAddress> relay =
+        url.starts_with(kListening) ? ParseRelayUrl(url.substr(kListening.size())) : std::nullopt;
+    if (!read || !relay || relay->host != host_) {
         Stop();
         throw std::runtime_error(std::string("kxrelay did not listen: ") + line);
     }
+    port_ = relay->port;
 }
 
 RelayProcess::~RelayProcess() {
@@ -47,6 +59,7 @@ RelayProcess::~RelayProcess() {
 
 net::RelayEndpoint RelayProcess::Endpoint() const {
     net::RelayEndpoint endpoint;
+    endpoint.host = host_;
     endpoint.port = port_;
     return endpoint;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A kxrelay of the test's own on 127.0.0.1, on a free port, stopped (SIGTERM) when it goes, and
-// the helpers to speak to it in whole messages.
+// A kxrelay of the test's own on 127.0.0.1 (or another address of this machine's), on a free
+// port, stopped (SIGTERM) when it goes, and the helpers to speak to it in whole messages.
 
 #include <sys/types.h>
 
@@ -15,9 +15,10 @@
 
 class RelayProcess {
   public:
-    // Starts the relay with these options besides --listen, and waits for it to listen.
-    // Throws if it does not.
-    explicit RelayProcess(const std::vector<std::string>& options = {});
+    // Starts the relay with these options besides --listen, on `listenHost` (an IPv6 address
+    // without brackets), and waits for it to listen. Throws if it does not.
+    explicit RelayProcess(const std::vector<std::string>& options = {},
+                          std::string listenHost = "127.0.0.1");
     ~RelayProcess();
     RelayProcess(const RelayProcess&) = delete;
     RelayProcess& operator=(const RelayProcess&) = delete;
@@ -33,6 +34,7 @@ class RelayProcess {
     int Stop();
 
   private:
+    std::string host_;
     pid_t pid_ = -1;
     int port_ = 0;
 };
