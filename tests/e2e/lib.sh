@@ -212,6 +212,45 @@ e2e_round_with_pads() {
 }
 e2e_pad() { echo "$1" >&"$E2E_PAD_FD"; }
 
+# e2e_two_quick_keys KORMIVEX SETTINGS TRIALS DELAY: kormivex, under a display of its own, on a
+# copy of SETTINGS (player 1 on w d s a) in a fresh folder, recording its keys; TRIALS rounds of
+# two players, in each Right then Down (d, s) typed DELAY ms apart half a second in. On a PC
+# both keys are usually waiting at one frame's first two looks, and player 1 turns back into
+# its own trail at once; otherwise the Down is taken a frame later, and player 1 rides down to
+# the border, which takes over a second. Counts the rounds whose recording shows the two keys
+# taken at two looks in a row (E2E_TOGETHER) and those whose results showed 0.4 s after the
+# keys (E2E_CRASHES).
+# shellcheck disable=SC2034 # E2E_TOGETHER and E2E_CRASHES are for the callers to read
+e2e_two_quick_keys() {
+    local kormivex=$1 settings=$2 trials=$3 delay=$4
+    local folder=$E2E_TMP/two-keys shot=$E2E_TMP/two-keys.png keys=$E2E_TMP/two-keys.keys
+    e2e_start_display
+    mkdir "$folder"
+    cp "$settings" "$folder/kormivex.cfg"
+    e2e_start "$folder" "$kormivex" --record "$keys"
+    e2e_wait_window kormivex
+    e2e_wait_players_question
+    e2e_keys 2 Return
+    E2E_CRASHES=0
+    for _ in $(seq "$trials"); do
+        e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+        sleep 0.5
+        xdotool key --delay "$delay" d s
+        sleep 0.4
+        e2e_shot "$shot"
+        [ "$(e2e_color_at "$shot" 640 480 4 4)" != FFFFFF ] && E2E_CRASHES=$((E2E_CRASHES + 1))
+        e2e_wait_results "$shot" || e2e_abort "no round's results"
+        e2e_keys space
+    done
+    e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+    e2e_keys ctrl+Pause
+    e2e_wait_exit 5
+    [ "$E2E_STATUS" = 255 ] || e2e_abort "kormivex ended with status $E2E_STATUS, not 255"
+    # The recording's keys and waits, one a line: 'd' right before 's' is one frame's looks.
+    E2E_TOGETHER=$(grep -v '^#' "$keys" | tr ' ' '\n' | grep -v '^$' |
+        awk -v d="'d'" -v s="'s'" 'prev == d && $0 == s { n++ } { prev = $0 } END { print n + 0 }')
+}
+
 # e2e_wait_window TITLE: the program's window, once it is shown; its id in E2E_WINDOW and its
 # size in E2E_WIDTH and E2E_HEIGHT.
 e2e_wait_window() {
