@@ -183,10 +183,13 @@ e2e_wait_helper() {
     E2E_STATUS=$?
 }
 
-# e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs.
+# e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs; the
+# picture's place in its window follows its scaling (E2E_SCALING, whole with --integer-scaling).
 e2e_start() {
     local folder=$1
     shift
+    E2E_SCALING=sharp
+    case " $* " in *" --integer-scaling "*) E2E_SCALING=whole ;; esac
     (cd "$folder" && exec "$@") >"$E2E_TMP/program-out.log" 2>"$E2E_TMP/program-err.log" &
     E2E_PID=$!
 }
@@ -303,11 +306,25 @@ e2e_wait_exit() {
 
 e2e_shot() { import -window "$E2E_WINDOW" "$1"; }
 
-# e2e_place PICTURE-WIDTH: where the picture is in the window: shown as a 4:3 monitor showed
-# it (640x350 and 640x400 stretched to 640x480), it fills the largest 4:3 rectangle that fits
-# the window, centred: E2E_TX, E2E_TY, E2E_TW, E2E_TH.
+# e2e_place PICTURE-WIDTH PICTURE-HEIGHT: where the picture is in the window, centred: E2E_TX,
+# E2E_TY, E2E_TW, E2E_TH. Shown as a 4:3 monitor showed it (640x350 and 640x400 stretched to
+# 640x480), it fills the largest 4:3 rectangle that fits the window; with whole factors
+# (E2E_SCALING whole), its rows are repeated by the largest whole factor at which that shape
+# fits, and the columns fill the shape's width, or the picture's own if that is wider
+# (PlacePicture; a window too small for the picture is left to the 4:3 fit).
 e2e_place() {
-    local sw=$1 sh=$(($1 * 3 / 4))
+    local pw=$1 ph=$2 sw=$1 sh=$(($1 * 3 / 4)) rows
+    if [ "${E2E_SCALING:-sharp}" = whole ]; then
+        rows=$((E2E_HEIGHT / ph))
+        [ $((E2E_WIDTH * sh / (sw * ph))) -lt "$rows" ] && rows=$((E2E_WIDTH * sh / (sw * ph)))
+        [ "$rows" -ge 1 ] || rows=1
+        E2E_TH=$((ph * rows)) E2E_TW=$(((2 * sw * ph * rows + sh) / (2 * sh)))
+        [ "$E2E_TW" -ge "$pw" ] || E2E_TW=$pw
+        if [ "$E2E_TW" -le "$E2E_WIDTH" ] && [ "$E2E_TH" -le "$E2E_HEIGHT" ]; then
+            E2E_TX=$(((E2E_WIDTH - E2E_TW) / 2)) E2E_TY=$(((E2E_HEIGHT - E2E_TH) / 2))
+            return
+        fi
+    fi
     if [ $((E2E_WIDTH * sh)) -le $((E2E_HEIGHT * sw)) ]; then
         E2E_TW=$E2E_WIDTH E2E_TH=$((sh * E2E_WIDTH / sw))
     else
@@ -320,7 +337,7 @@ e2e_place() {
 # picture's pixel (X, Y).
 e2e_map() {
     local pw=$1 ph=$2 x=$3 y=$4
-    e2e_place "$pw"
+    e2e_place "$pw" "$ph"
     echo "$((E2E_TX + (2 * x + 1) * E2E_TW / (2 * pw)))" \
          "$((E2E_TY + (2 * y + 1) * E2E_TH / (2 * ph)))"
 }
