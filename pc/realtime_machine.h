@@ -12,8 +12,7 @@
 class RealTimeMachine : public Machine {
   public:
     // The processor is kept to `wall`: the host's clock, or a test's.
-    explicit RealTimeMachine(WallClock& wall = SteadyWallClock::Instance())
-        : processor_(wall, keyboard) {}
+    explicit RealTimeMachine(WallClock& wall = SteadyWallClock::Instance()) : processor_(wall) {}
 
     // The keys are already in the buffer when they come: nothing to do.
     void KeyboardIdle() override {}

@@ -111,7 +111,7 @@ std::string Usage(std::string_view program, bool plays) {
         usage += indent + "[--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE [--player N]]\n";
     usage +=
         "  --fullscreen       start in full screen (Alt+Enter switches)\n"
-        "  --integer-scaling  scale the picture by whole factors only\n"
+        "  --integer-scaling  show each picture row a whole number of times, at 4:3\n"
         "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
         "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
         "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"

@@ -31,7 +31,7 @@ using WindowIcon = std::array<uint8_t, kWindowIconSize * kWindowIconSize>;
 // How the window shows and runs the program; chosen on the command line and by the entry.
 struct WindowOptions {
     bool fullscreen = false;      // start in full screen (Alt+Enter still switches)
-    bool integerScaling = false;  // whole-factor scaling only, black around
+    bool integerScaling = false;  // rows at whole factors (Scaling::WholeFactor), black around
     // Records the keys the program takes, if given.
     KeyRecorder* recorder = nullptr;
     // The recorded keys the program is given instead of the keyboard's, which then only
