@@ -30,7 +30,7 @@ test_packages=(
   libwebsockets-evlib-ev openssl
   libzbar-dev
   nftables vde-switch vde-wirefilter
-  lintian desktop-file-utils appstream man-db
+  lintian desktop-file-utils appstream man-db systemd
   pyflakes3 tidy
 )
 web_packages=(emscripten chromium python3 zbar-tools xvfb xauth xdotool imagemagick)
