@@ -17,6 +17,7 @@ prefix=$root/usr/local
 expected=$(
     printf '%s\n' bin/kormivex bin/kxcfg bin/kxsim bin/kxrelay lib/systemd/system/kxrelay.service \
         share/kormivex/kormivex.cfg share/man/man6/kxrelay.6.gz \
+        share/doc/kormivex/examples/nginx-kxrelay.conf \
         share/kormivex/screenshots/round.png share/kormivex/screenshots/editor.png \
         "share/applications/$app.desktop" "share/applications/$editor.desktop" \
         "share/metainfo/$app.metainfo.xml" share/man/man6/kormivex.6.gz \
