@@ -39,9 +39,19 @@ namespace fs = std::filesystem;
 constexpr int kUsageStatus = 2;
 constexpr int kNoFolderStatus = 1;  // as for no window: the program cannot start
 
+// Whether the usage lists --host and --join: the program plays network games, and this build
+// has network play.
+bool ListsNetworkPlay(const WindowEntry& entry) {
+#ifdef KX_NETWORK_PLAY
+    return entry.networkPlay;
+#else
+    return false;
+#endif
+}
+
 int Refuse(const WindowEntry& entry, const std::string& why, bool withUsage) {
     std::cerr << entry.program << ": " << why << "\n";
-    if (withUsage) std::cerr << Usage(entry.program, entry.networkPlay);
+    if (withUsage) std::cerr << Usage(entry.program, ListsNetworkPlay(entry));
     return kUsageStatus;
 }
 
@@ -249,7 +259,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (line.action) {
         case CommandLine::Action::Help:
-            std::cout << Usage(entry.program, entry.networkPlay) << entry.program
+            std::cout << Usage(entry.program, ListsNetworkPlay(entry)) << entry.program
                       << " " KX_VERSION "\n";
             return 0;
         case CommandLine::Action::Mistake:
