@@ -14,13 +14,15 @@ using BlockTaker = std::function<bool(std::span<const uint8_t>)>;
 
 // The settings the game reads of what `read` hands over block by block (true when there was a
 // file), up to `readMax` bytes.
-SettingsOnce ReadOnce(size_t readMax, const std::function<Expected<bool>(const BlockTaker&)>& read) {
+SettingsOnce ReadOnce(size_t readMax,
+                      const std::function<Expected<bool>(const BlockTaker&)>& read) {
     SettingsDecoder decoder;
     std::string first;  // the file's first bytes, as many as are kept
     size_t bytesRead = 0;
     bool more = true;
     const Expected<bool> readable = read([&](std::span<const uint8_t> block) {
-        const std::span<const uint8_t> part = block.first(std::min(block.size(), readMax - bytesRead));
+        const std::span<const uint8_t> part =
+            block.first(std::min(block.size(), readMax - bytesRead));
         more = decoder.Feed(part);
         const size_t kept = std::min(part.size(), kSettingsShownMax - first.size());
         first.append(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(kept));
