@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh dist   that, and what kxsim, the icon, the manual pages and the Debian
 #                                  package need (make install, make package), no test tools
 #   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks, fuzzers and
-#                                  linters need, and the relay of network play (make relay)
+#                                  linters need
 #   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
 #                                  tests (emscripten, Chromium, node and npm; Xvfb, xdotool and
 #                                  ImageMagick for the window that hosts a page's game)
@@ -19,17 +19,18 @@ play_packages=(
   libsdl2-dev zlib1g-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
   libqrcodegen-dev
+  pkg-config libwebsockets-dev libssl-dev
 )
 dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
-  pkg-config clang-format clang-tidy shellcheck git
+  clang-format clang-tidy shellcheck git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
-  libwebsockets-dev libwebsockets-evlib-ev openssl
+  libwebsockets-evlib-ev openssl
   libzbar-dev
   nftables vde-switch vde-wirefilter
-  lintian desktop-file-utils appstream man-db
+  lintian desktop-file-utils appstream man-db systemd
   pyflakes3 tidy
 )
 web_packages=(emscripten chromium python3 zbar-tools xvfb xauth xdotool imagemagick)

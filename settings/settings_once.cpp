@@ -2,25 +2,33 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <span>
 
 #include "dos/regular_file.h"
 #include "settings/settings_codec.h"
 
-SettingsOnce ReadSettingsOnce(size_t readMax) {
+namespace {
+
+using BlockTaker = std::function<bool(std::span<const uint8_t>)>;
+
+// The settings the game reads of what `read` hands over block by block (true when there was a
+// file), up to `readMax` bytes.
+SettingsOnce ReadOnce(size_t readMax,
+                      const std::function<Expected<bool>(const BlockTaker&)>& read) {
     SettingsDecoder decoder;
     std::string first;  // the file's first bytes, as many as are kept
-    size_t read = 0;
+    size_t bytesRead = 0;
     bool more = true;
-    const Expected<bool> readable =
-        ReadRegularFileOutside(kSettingsFileName, [&](std::span<const uint8_t> block) {
-            const std::span<const uint8_t> part =
-                block.first(std::min(block.size(), readMax - read));
-            more = decoder.Feed(part);
-            const size_t kept = std::min(part.size(), kSettingsShownMax - first.size());
-            first.append(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(kept));
-            read += part.size();
-            return more && read < readMax;
-        });
+    const Expected<bool> readable = read([&](std::span<const uint8_t> block) {
+        const std::span<const uint8_t> part =
+            block.first(std::min(block.size(), readMax - bytesRead));
+        more = decoder.Feed(part);
+        const size_t kept = std::min(part.size(), kSettingsShownMax - first.size());
+        first.append(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(kept));
+        bytesRead += part.size();
+        return more && bytesRead < readMax;
+    });
     SettingsOnce once;
     if (!readable) {
         once.readError = readable.error();
@@ -28,13 +36,28 @@ SettingsOnce ReadSettingsOnce(size_t readMax) {
     }
     if (!*readable) return once;
     once.settings = decoder.Finish();
-    once.bytesRead = read;
-    once.readCut = more && read == readMax;
+    once.bytesRead = bytesRead;
+    once.readCut = more && bytesRead == readMax;
     if (decoder.BytesTaken() <= kSettingsShownMax) {
         first.resize(decoder.BytesTaken());
         once.bytes = std::move(first);
     }
     return once;
+}
+
+}  // namespace
+
+SettingsOnce ReadSettingsOnce(size_t readMax, const std::string& path) {
+    return ReadOnce(readMax, [&path](const BlockTaker& take) {
+        return ReadRegularFileOutside(path.c_str(), take);
+    });
+}
+
+SettingsOnce SettingsOnceOf(std::string_view bytes) {
+    return ReadOnce(kSettingsReadMax, [bytes](const BlockTaker& take) -> Expected<bool> {
+        take(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        return true;
+    });
 }
 
 Expected<HostedSettings> SettingsOnce::ForHost(size_t maxBytes) const {

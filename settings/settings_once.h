@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/expected.h"
@@ -49,6 +50,11 @@ struct SettingsOnce {
     Expected<HostedSettings> ForHost(size_t maxBytes) const;
 };
 
-// Reads the current folder's kormivex.cfg until the game's reading of it is complete, or
-// `readMax` bytes.
-SettingsOnce ReadSettingsOnce(size_t readMax = kSettingsReadMax);
+// Reads the current folder's kormivex.cfg (or the file `path`) until the game's reading of it
+// is complete, or `readMax` bytes.
+SettingsOnce ReadSettingsOnce(size_t readMax = kSettingsReadMax,
+                              const std::string& path = kSettingsFileName);
+
+// The settings of a file that will hold `bytes` (one not made yet), as ReadSettingsOnce reads
+// them.
+SettingsOnce SettingsOnceOf(std::string_view bytes);

@@ -178,6 +178,32 @@ TEST(ReadSettingsOnce, ALongFileGivesItsSettingsWithoutItsBytes) {
     EXPECT_FALSE(once.ForHost(net::kMaxSettingsBytes));
 }
 
+// A per-user folder's first settings, hosted before the folder is made: SettingsOnceOf its
+// bytes is what reading a file of them gives, from any path, once it is made.
+TEST(SettingsOnceOf, IsWhatReadingAFileOfThoseBytesGives) {
+    for (const std::string& bytes :
+         {kGameBytes, kGameBytes + "\r\nnever read", std::string("ega\r\nw\r\nd")}) {
+        SCOPED_TRACE(bytes);
+        TempDirGuard dir;
+        fs::create_directory("elsewhere");
+        const std::string path = std::string("elsewhere/") + kName;
+        WriteFileBytes(path, bytes);
+        const SettingsOnce read = ReadSettingsOnce(kSettingsReadMax, path);
+        const SettingsOnce made = SettingsOnceOf(bytes);
+        ASSERT_TRUE(read.settings);
+        ASSERT_TRUE(made.settings);
+        EXPECT_EQ(made.bytes, read.bytes);
+        EXPECT_EQ(made.bytesRead, read.bytesRead);
+        const Expected<HostedSettings> readHosted = read.ForHost(net::kMaxSettingsBytes);
+        const Expected<HostedSettings> madeHosted = made.ForHost(net::kMaxSettingsBytes);
+        ASSERT_TRUE(readHosted);
+        ASSERT_TRUE(madeHosted);
+        EXPECT_EQ(StartText(madeHosted->bytes), StartText(readHosted->bytes));
+        EXPECT_EQ(KeysText(madeHosted->keys), KeysText(readHosted->keys));
+        EXPECT_FALSE(fs::exists(kName));  // the current folder's file is not the one read
+    }
+}
+
 // A line that never ends (here, sparse zeros) and a file that never ends both stop at the bound.
 TEST(ReadSettingsOnce, ReadsNoFurtherThanItsBound) {
     const std::function<void()> makers[] = {

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     }
 #else
     if (line.network != KxsimCommandLine::Network::None) {
-        std::cerr << "kxsim: this kxsim is built without network play\n";
+        std::cerr << "kxsim: this kxsim is built without network play (KX_NETWORK_PLAY=OFF)\n";
         return kUsageStatus;
     }
 #endif

@@ -39,9 +39,19 @@ namespace fs = std::filesystem;
 constexpr int kUsageStatus = 2;
 constexpr int kNoFolderStatus = 1;  // as for no window: the program cannot start
 
+// Whether the usage lists --host and --join: the program plays network games, and this build
+// has network play.
+bool ListsNetworkPlay(const WindowEntry& entry) {
+#ifdef KX_NETWORK_PLAY
+    return entry.networkPlay;
+#else
+    return false;
+#endif
+}
+
 int Refuse(const WindowEntry& entry, const std::string& why, bool withUsage) {
     std::cerr << entry.program << ": " << why << "\n";
-    if (withUsage) std::cerr << Usage(entry.program, entry.networkPlay);
+    if (withUsage) std::cerr << Usage(entry.program, ListsNetworkPlay(entry));
     return kUsageStatus;
 }
 
@@ -122,6 +132,18 @@ std::optional<fs::path> SettingsFileToRunWith(bool inUserFolder) {
     return *folder / kSettingsFileName;
 }
 
+// The settings the program will run with, read before anything is made: the file of the folder
+// it runs in, or, for a per-user folder without one yet, the shipped settings it will get.
+SettingsOnce SettingsToRunWith(bool inUserFolder) {
+    if (!inUserFolder) return ReadSettingsOnce();
+    const std::optional<fs::path> file = SettingsFileToRunWith(true);
+    std::error_code noFile;
+    if (file && !fs::exists(fs::symlink_status(*file, noFile)))
+        return SettingsOnceOf(ShippedDefaultSettings());
+    // With no folder to be told, entering it fails and the settings are never used.
+    return file ? ReadSettingsOnce(kSettingsReadMax, file->string()) : SettingsOnce{};
+}
+
 // Why the file `path` (absolute) could not be made or written, told before any window opens
 // and without touching it; none when it looks as if it could.
 std::optional<std::string> WhyNotWritable(const std::string& path) {
@@ -186,7 +208,8 @@ std::shared_ptr<KeyRecorder> PrepareRecording(const WindowEntry& entry,
 #ifndef KX_NETWORK_PLAY
 std::string NoNetworkPlay(const WindowEntry& entry) {
     return "this " + std::string(entry.program) +
-           " is built without network play (make build gives build/kormivex with it)";
+           " is built without network play (KX_NETWORK_PLAY=OFF): build it with libwebsockets "
+           "(scripts/install-deps.sh play) to host or join";
 }
 #endif
 
@@ -236,7 +259,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (line.action) {
         case CommandLine::Action::Help:
-            std::cout << Usage(entry.program, entry.networkPlay) << entry.program
+            std::cout << Usage(entry.program, ListsNetworkPlay(entry)) << entry.program
                       << " " KX_VERSION "\n";
             return 0;
         case CommandLine::Action::Mistake:
@@ -254,13 +277,11 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     options.integerScaling = line.integerScaling;
     options.windowClass = entry.windowClass;
     options.icon = entry.icon;
-    if (line.joinAt) {
 #ifdef KX_NETWORK_PLAY
-        return RunFollowing(entry, line, std::move(options));
+    if (line.joinAt) return RunFollowing(entry, line, std::move(options));
 #else
-        return Refuse(entry, NoNetworkPlay(entry), false);
+    if (line.joinAt || line.hostAt) return Refuse(entry, NoNetworkPlay(entry), false);
 #endif
-    }
 
     // The recording and the replay are named from the folder the program was started in.
     if (!line.replayPath.empty())
@@ -291,21 +312,9 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
                           false);
     }
 
-    if (inUserFolder) {
-        // Started from the menu, stderr is seen by nobody: the window shows the failure too.
-        OutputCopy messages(std::cerr);
-        if (!StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()},
-                               messages.Stream())) {
-            options.report = &messages;
-            return RunInWindow(
-                entry.program, [](Machine&) { return kNoFolderStatus; }, std::move(options));
-        }
-        if (line.folder == FolderChoice::Default)
-            std::cerr << entry.program << ": no " << kSettingsFileName
-                      << " in the folder it started in; using the one in "
-                      << fs::current_path().string() << " (--here to stay)\n";
-    }
-    const SettingsOnce settings = ReadSettingsOnce();
+    // Nothing is made before every refusal: the per-user folder is entered only once the
+    // settings are read, the recording checked and a network game's room opened.
+    const SettingsOnce settings = SettingsToRunWith(inUserFolder);
     // A missing file gives the pads no keys, as it gives the game none.
     if (entry.padsSteer && settings.settings) options.padKeys = settings.settings->keys;
 
@@ -335,10 +344,22 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
             return status;
         });
     }
-#else
-    if (line.hostAt) return Refuse(entry, NoNetworkPlay(entry), false);
 #endif
 
+    if (inUserFolder) {
+        // Started from the menu, stderr is seen by nobody: the window shows the failure too.
+        OutputCopy messages(std::cerr);
+        if (!StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()},
+                               messages.Stream())) {
+            options.report = &messages;
+            return RunInWindow(
+                entry.program, [](Machine&) { return kNoFolderStatus; }, std::move(options));
+        }
+        if (line.folder == FolderChoice::Default)
+            std::cerr << entry.program << ": no " << kSettingsFileName
+                      << " in the folder it started in; using the one in "
+                      << fs::current_path().string() << " (--here to stay)\n";
+    }
     return RunProgramInWindow(entry, std::move(options), [&recorder](int status) {
         return recorder && recorder->Failed() ? kUsageStatus : status;
     });

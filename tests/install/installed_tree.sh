@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make install` into a scratch DESTDIR: exactly the files it should put in place, each valid
 # for the tools that read it (desktop-file-validate, appstreamcli, man), the icon in each of
-# its sizes, the shipped settings, and the installed programs' --help with the version.
+# its sizes, the shipped settings, the installed programs' --help with the version, and the
+# relay's systemd unit as systemd-analyze verifies it.
 #
 #   installed_tree.sh BUILD VERSION APP_ID EDITOR_ID SETTINGS
 
@@ -14,7 +15,9 @@ install_into "$root" "$build"
 prefix=$root/usr/local
 
 expected=$(
-    printf '%s\n' bin/kormivex bin/kxcfg bin/kxsim share/kormivex/kormivex.cfg \
+    printf '%s\n' bin/kormivex bin/kxcfg bin/kxsim bin/kxrelay lib/systemd/system/kxrelay.service \
+        share/kormivex/kormivex.cfg share/man/man6/kxrelay.6.gz \
+        share/doc/kormivex/examples/nginx-kxrelay.conf \
         share/kormivex/screenshots/round.png share/kormivex/screenshots/editor.png \
         "share/applications/$app.desktop" "share/applications/$editor.desktop" \
         "share/metainfo/$app.metainfo.xml" share/man/man6/kormivex.6.gz \
@@ -36,6 +39,27 @@ for program in kormivex kxcfg kxsim; do
     check "$program --help: the usage and the version" "usage: $program|$program $version" \
         "$(grep -o "^usage: $program" "$INSTALL_TMP/help.txt")|$(grep -x "$program $version" "$INSTALL_TMP/help.txt")"
 done
+
+check "kxrelay is executable" yes "$([ -x "$prefix/bin/kxrelay" ] && echo yes || echo no)"
+check "kxrelay --help: the usage" "usage: kxrelay" "$("$prefix/bin/kxrelay" --help | grep -o '^usage: kxrelay')"
+check "kormivex --help: --host and --join" "--host|--join" \
+    "$("$prefix/bin/kormivex" --help | grep -o -e '^  --host' -e '^  --join' | tr -d ' ' | paste -sd '|')"
+
+# The relay's unit names the installed kxrelay, and systemd-analyze finds no fault in it run
+# from where it is staged here (verify needs the program it starts to be there).
+unit=$prefix/lib/systemd/system/kxrelay.service
+check "the unit starts the installed kxrelay" "ExecStart=/usr/local/bin/kxrelay \$KXRELAY_OPTIONS" \
+    "$(grep '^ExecStart=' "$unit")"
+mkdir -p "$INSTALL_TMP/unit"
+sed "s|^ExecStart=/usr/local/bin/kxrelay|ExecStart=$prefix/bin/kxrelay|" "$unit" \
+    >"$INSTALL_TMP/unit/kxrelay.service"
+check_runs "systemd-analyze verify kxrelay.service" \
+    systemd-analyze verify --man=no "$INSTALL_TMP/unit/kxrelay.service"
+for setting in DynamicUser=yes NoNewPrivileges=yes ProtectSystem=strict ProtectHome=yes \
+    PrivateTmp=yes PrivateDevices=yes 'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX'; do
+    check "the unit: $setting" "$setting" "$(grep -x "$setting" "$unit")"
+done
+check "the unit's options in one place" 1 "$(grep -c '^Environment="KXRELAY_OPTIONS=--listen ' "$unit")"
 
 check "the shipped settings" "$(bytes_of "$settings")" \
     "$(bytes_of "$prefix/share/kormivex/kormivex.cfg")"
@@ -72,7 +96,7 @@ check "the round's screenshot shows the four players' colours" 4 "$(
         grep -ciE '#(00AA00|00AAAA|AA0000|AA00AA)'
 )"
 
-for page in kormivex kxcfg kxsim; do
+for page in kormivex kxcfg kxsim kxrelay; do
     file=$prefix/share/man/man6/$page.6.gz
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)
     check "man --warnings $page.6: no warning" "" "$warnings"
@@ -88,6 +112,16 @@ for page in kormivex kxcfg; do
         check "$page.6: a section $heading" "$heading" "$(grep -x "$heading" <<<"$text")"
     done
     check "$page.6: the option --user-folder" 1 "$(grep -c '^ *--user-folder$' <<<"$text")"
+done
+text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$prefix/share/man/man6/kormivex.6.gz" 2>/dev/null)
+for option in '--host URL' '--join URL/CODE' '--player N'; do
+    check "kormivex.6: the option $option" 1 "$(grep -c "^ *$option$" <<<"$text")"
+done
+check "kormivex.6: a section NETWORK PLAY" "NETWORK PLAY" "$(grep -x "NETWORK PLAY" <<<"$text")"
+text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$prefix/share/man/man6/kxrelay.6.gz" 2>/dev/null)
+for option in --listen --cert --allow-origin --max-peers --max-rooms --max-stream-bytes \
+    --idle-seconds --host-grace-seconds; do
+    check "kxrelay.6: the option $option" 1 "$(grep -cE "^ {7}$option( |$)" <<<"$text")"
 done
 
 # Each size of each icon holds the same 16 x 16 picture, every pixel of it a square of whole

@@ -2,7 +2,7 @@
 # The README's first command as a newcomer meets it: the repository cloned into a fresh private
 # folder, `make play` there under an X server of its own until the game's window shows and
 # asks for the number of players, then Ctrl+Break: make ends with status 0 and says how the
-# game ended. Then `make play` once more, in the checkout whose full build ran the tests,
+# game ended, and the game it built hosts and joins network games. Then `make play` once more, in the checkout whose full build ran the tests,
 # from another folder: it plays there too, and leaves the full build as it was.
 #
 #   make_play.sh CHECKOUT FULL-BUILD
@@ -65,6 +65,9 @@ e2e_expect "the clone builds nothing but the play build" "build-play" \
     "$(cd "$private/kormivex" && ls -d build* | tr '\n' ' ' | sed 's/ $//')"
 e2e_expect "the game links no PNG library" 0 \
     "$(ldd "$private/kormivex/build-play/kormivex" | grep -c png)"
+e2e_expect "the game plays online: --host and --join in its --help" "--host|--join" \
+    "$("$private/kormivex/build-play/kormivex" --help | grep -o -e '^  --host' -e '^  --join' |
+        tr -d ' ' | paste -sd '|')"
 
 # From another folder, in the checkout beside its full build: that build stays as it was.
 cache_before=$(sha256sum "$full_build/CMakeCache.txt")
