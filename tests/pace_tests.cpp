@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -99,6 +100,7 @@ class PacedMachine : public RealTimeMachine {
     const std::vector<Look>& Looks() const { return looks_; }
     const std::vector<Taken>& TakenKeys() const { return taken_; }
     using RealTimeMachine::CatchUp;
+    using RealTimeMachine::FollowLook;
 
   private:
     FakeWallClock& wall_;
@@ -281,6 +283,45 @@ TEST(Pace, DelaysAndWaitsMoveTheModelOnWithTheWallClock) {
     EXPECT_EQ(run.wall.Sleeps(), sleepsBefore) << "still making up the lag";
     run.machine.BusyPassesDone(ModelledProcessor::kSliceNs / ModelledProcessor::kBusyPassNs);
     EXPECT_EQ(run.wall.Sleeps(), sleepsBefore + 1) << "the lag beyond kMaxLagNs was let go";
+}
+
+// A delay lasts its whole length on the wall clock from where the wall clock is, also when the
+// model had fallen behind it (the host was busy elsewhere): the lag is not taken from the delay.
+TEST(Pace, ADelayAfterTheModelFellBehindLastsItsWholeLengthOnTheWallClock) {
+    PacedGame run;
+    run.wall.Advance(30 * kMs);  // behind by 30 ms, within what the model makes up
+    const int64_t before = run.wall.PeekNs();
+    run.dos.Delay(100);
+    EXPECT_EQ(run.wall.PeekNs() - before, 100 * kMs);
+    EXPECT_EQ(run.machine.ModelledNs(), run.wall.PeekNs() - FakeWallClock::kStartNs);
+}
+
+// A follower whose look had to wait for its host's stream: the wait was on the wall clock, so
+// afterwards the model stands at the wall clock's time, as after a wait for a key.
+TEST(Pace, AfterALookThatWaitedForTheStreamTheModelIsAtTheWallClocksTime) {
+    // A stream that has nothing ready: each look waits 3 s for it.
+    class SlowStream : public LookFollower {
+      public:
+        explicit SlowStream(FakeWallClock& wall) : wall_(wall) {}
+        Step Idle(Keyboard&) override {
+            wall_.Advance(3'000 * kMs);
+            return Step::Wait;
+        }
+        Step Await(Keyboard& keyboard) override { return Idle(keyboard); }
+        void RoundEnded(const Framebuffer&) override {}
+        void ProgramEnded(int) override {}
+        std::optional<int> HostsEnd() const override { return std::nullopt; }
+        Backlog Waiting() const override { return {0, false}; }
+
+      private:
+        FakeWallClock& wall_;
+    };
+    PacedGame run;
+    SlowStream stream(run.wall);
+    run.machine.FollowLook(stream, false);
+    EXPECT_EQ(run.machine.ModelledNs(), 3'000 * kMs);
+    run.machine.FollowLook(stream, true);
+    EXPECT_EQ(run.machine.ModelledNs(), 6'000 * kMs);
 }
 
 // A follower far behind its host's stream runs frames as fast as the host runs them, never
