@@ -20,14 +20,21 @@ SettingsOnce ReadOnce(size_t readMax,
     std::string first;  // the file's first bytes, as many as are kept
     size_t bytesRead = 0;
     bool more = true;
+    // Whether the file goes on past readMax: a file that ends exactly there is read whole.
+    bool pastBound = false;
     const Expected<bool> readable = read([&](std::span<const uint8_t> block) {
+        if (bytesRead == readMax) {
+            pastBound = !block.empty();
+            return false;
+        }
         const std::span<const uint8_t> part =
             block.first(std::min(block.size(), readMax - bytesRead));
         more = decoder.Feed(part);
         const size_t kept = std::min(part.size(), kSettingsShownMax - first.size());
         first.append(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(kept));
         bytesRead += part.size();
-        return more && bytesRead < readMax;
+        pastBound = part.size() < block.size();
+        return more && !pastBound;
     });
     SettingsOnce once;
     if (!readable) {
@@ -37,7 +44,7 @@ SettingsOnce ReadOnce(size_t readMax,
     if (!*readable) return once;
     once.settings = decoder.Finish();
     once.bytesRead = bytesRead;
-    once.readCut = more && bytesRead == readMax;
+    once.readCut = more && pastBound;
     if (decoder.BytesTaken() <= kSettingsShownMax) {
         first.resize(decoder.BytesTaken());
         once.bytes = std::move(first);

@@ -204,6 +204,21 @@ TEST(SettingsOnceOf, IsWhatReadingAFileOfThoseBytesGives) {
     }
 }
 
+// A file read to its end is never cut, even when its end is exactly at the bound; one byte more
+// and it is.
+TEST(ReadSettingsOnce, AFileReadToItsEndIsNotCutAtTheBound) {
+    constexpr size_t kBound = 64;
+    for (const size_t size : {kBound - 1, kBound, kBound + 1}) {
+        SCOPED_TRACE(size);
+        TempDirGuard dir;
+        WriteFileBytes(kName, std::string(size, 'a'));  // a mode line that never ends
+        const SettingsOnce once = ReadSettingsOnce(kBound);
+        ASSERT_TRUE(once.settings);
+        EXPECT_EQ(once.readCut, size > kBound);
+        EXPECT_EQ(once.bytesRead, std::min(size, kBound));
+    }
+}
+
 // A line that never ends (here, sparse zeros) and a file that never ends both stop at the bound.
 TEST(ReadSettingsOnce, ReadsNoFurtherThanItsBound) {
     const std::function<void()> makers[] = {
