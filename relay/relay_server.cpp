@@ -1,6 +1,7 @@
 #include "relay/relay_server.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,10 +29,23 @@ struct Incoming {
     bool started = false;
 };
 
+// The log's lines in one second, beyond which they are counted rather than written, so that a
+// flood of refusals does not fill the operator's disk.
+constexpr int kLogLinesPerSecond = 100;
+
+PeerAddress PeerOf(lws* wsi) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(lws_get_socket_fd(wsi), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        address.ss_family = AF_UNSPEC;
+    return PeerAddressOf(address);
+}
+
 class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
-        : options_(options), rooms_(options.limits, FillRandom) {}
+        : options_(options),
+          rooms_(options.limits, FillRandom, [this](const std::string& line) { Log(line); }) {}
 
     bool OriginAllowed(lws* wsi) const {
         const int length = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
@@ -48,7 +62,8 @@ class RelayServer {
         session->id = id;
         session->since = session->heard = Clock::now();
         wsis_[id] = wsi;
-        rooms_.Connected(id);
+        rooms_.Connected(id, PeerOf(wsi));
+        WakeAll();
     }
 
     void Receive(lws* wsi, Session* session, const uint8_t* data, size_t length) {
@@ -65,13 +80,14 @@ class RelayServer {
         } else if (!in.oversize) {
             // Refused at once: the rest of it is not worth reading.
             in.oversize = true;
-            rooms_.Refuse(id, net::RefusalReason::TooLarge);
+            rooms_.Refuse(id, net::RefusalReason::TooLarge,
+                          "a message beyond " + std::to_string(net::kMaxMessageBytes) + " bytes");
         }
         if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
             if (in.text)
-                rooms_.Refuse(id, net::RefusalReason::BadMessage);
+                rooms_.Refuse(id, net::RefusalReason::BadMessage, "a text message");
             else if (!in.oversize)
-                rooms_.Received(id, in.bytes);
+                rooms_.Received(id, in.bytes, session->heard);
             in = Incoming{};
         }
         WakeAll();
@@ -83,12 +99,15 @@ class RelayServer {
             lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION, nullptr, 0);
             return -1;
         }
-        const auto next = rooms_.TakeNext(id);
-        if (!next) return 0;
-        std::vector<uint8_t> buffer(LWS_PRE + next->size());
-        std::copy(next->begin(), next->end(), buffer.begin() + LWS_PRE);
-        if (lws_write(wsi, buffer.data() + LWS_PRE, next->size(), LWS_WRITE_BINARY) <
-            static_cast<int>(next->size()))
+        std::vector<uint8_t> buffer(LWS_PRE);
+        rooms_.TakeWaiting(id, [&](std::span<const uint8_t> message) {
+            if (buffer.size() > LWS_PRE) return false;
+            buffer.insert(buffer.end(), message.begin(), message.end());
+            return true;
+        });
+        const size_t size = buffer.size() - LWS_PRE;
+        if (size > 0 && lws_write(wsi, buffer.data() + LWS_PRE, size, LWS_WRITE_BINARY) <
+                            static_cast<int>(size))
             return -1;
         lws_callback_on_writable(wsi);  // the next one, or the close
         return 0;
@@ -106,6 +125,9 @@ class RelayServer {
     // a walk over every connection's timer.
     void Sweep() {
         const auto now = Clock::now();
+        if (leftOut_ > 0)
+            std::fprintf(stderr, "kxrelay: %d more lines left out in the last second\n", leftOut_);
+        logLines_ = leftOut_ = 0;
         rooms_.Sweep(now);
         const auto toJoin = std::min(options_.idle, RelayOptions::kJoinSeconds);
         for (const auto& [id, wsi] : wsis_) {
@@ -118,6 +140,14 @@ class RelayServer {
     }
 
   private:
+    void Log(const std::string& line) {
+        if (++logLines_ > kLogLinesPerSecond) {
+            ++leftOut_;
+            return;
+        }
+        std::fprintf(stderr, "kxrelay: %s\n", line.c_str());
+    }
+
     void WakeAll() {
         for (ConnectionId id : rooms_.TakeWoken())
             if (const auto it = wsis_.find(id); it != wsis_.end())
@@ -129,6 +159,8 @@ class RelayServer {
     ConnectionId lastId_ = 0;
     std::unordered_map<ConnectionId, lws*> wsis_;
     std::unordered_map<ConnectionId, Incoming> incoming_;
+    int logLines_ = 0;  // written in this second
+    int leftOut_ = 0;   // not written in this second
 };
 
 RelayServer* ServerOf(lws* wsi) {

@@ -25,7 +25,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
-  libwebsockets-dev libwebsockets-evlib-ev openssl
+  libwebsockets-dev libwebsockets-evlib-ev openssl libssl-dev
   libzbar-dev
   nftables vde-switch vde-wirefilter
   lintian desktop-file-utils appstream man-db

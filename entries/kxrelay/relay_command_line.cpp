@@ -19,7 +19,9 @@ std::optional<Number> ParseNumber(const std::string& text, Number min, Number ma
 
 const char* const kRelayUsage =
     "usage: kxrelay [--listen ADDRESS:PORT] [--cert FILE --key FILE] [--allow-origin ORIGIN]...\n"
-    "               [--max-peers N] [--max-rooms N] [--max-stream-bytes N]\n"
+    "               [--max-peers N] [--max-rooms N] [--max-stream-bytes N] [--max-bytes N]\n"
+    "               [--max-connections-per-address N] [--max-rooms-per-address N]\n"
+    "               [--max-peers-per-address N] [--opens-per-second N]\n"
     "               [--idle-seconds N] [--host-grace-seconds N]\n"
     "Routes network play's messages between each room's host and its peers.\n"
     "  --listen ADDRESS:PORT    where to listen (127.0.0.1:7777; port 0: any free one)\n"
@@ -29,6 +31,11 @@ const char* const kRelayUsage =
     "  --max-peers N            followers and pads in one room (16)\n"
     "  --max-rooms N            rooms at once (1000)\n"
     "  --max-stream-bytes N     of one room's stream, kept for late joiners (33554432)\n"
+    "  --max-bytes N            every message the relay holds (268435456)\n"
+    "  --max-connections-per-address N   connections from one address (64)\n"
+    "  --max-rooms-per-address N         rooms one address opened, still open (8)\n"
+    "  --max-peers-per-address N         peers from one address in one room (8)\n"
+    "  --opens-per-second N     rooms one address may open a second, after 10 (2)\n"
     "  --idle-seconds N         close a connection silent that long (60)\n"
     "  --host-grace-seconds N   keep a room that long for its host to come back (30)\n";
 
@@ -69,6 +76,16 @@ std::variant<relay::RelayOptions, RelayHelp, std::string> ParseRelayCommandLine(
         } else if (option == "--max-stream-bytes") {
             ok = count(options.limits.maxStreamBytes, size_t{net::kMaxMessageBytes},
                        size_t{1} << 32);
+        } else if (option == "--max-bytes") {
+            ok = count(options.limits.maxBytes, size_t{1} << 16, size_t{1} << 40);
+        } else if (option == "--max-connections-per-address") {
+            ok = count(options.limits.maxConnectionsPerAddress, size_t{1}, size_t{1000000});
+        } else if (option == "--max-rooms-per-address") {
+            ok = count(options.limits.maxRoomsPerAddress, size_t{1}, size_t{1000000});
+        } else if (option == "--max-peers-per-address") {
+            ok = count(options.limits.maxPeersPerAddress, size_t{1}, size_t{1000});
+        } else if (option == "--opens-per-second") {
+            ok = count(options.limits.opensPerSecond, size_t{1}, size_t{1000000});
         } else if (option == "--idle-seconds" || option == "--host-grace-seconds") {
             long long seconds = 0;
             ok = count(seconds, 1LL, 86400LL);

@@ -1,6 +1,6 @@
 #pragma once
-// A kxrelay of the test's own on 127.0.0.1, on a free port, stopped (SIGTERM) when it goes, and
-// the helpers to speak to it in whole messages.
+// A kxrelay of the test's own on 127.0.0.1, on a free port, stopped (SIGTERM) when it goes, with
+// its log kept in a file, and the helpers to speak to it in whole messages.
 
 #include <sys/types.h>
 
@@ -24,13 +24,29 @@ class RelayProcess {
 
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
+    // What it has written to standard error so far, its first line saying where it listens.
+    std::string Log() const;
     net::RelayEndpoint Endpoint() const;
     // Stops it with SIGTERM and gives its exit status (-1 if a signal ended it).
     int Stop();
 
+    // Runs a kxrelay with these arguments alone until it ends, or is stopped after `timeout`:
+    // its exit status (-1 if stopped or a signal ended it) and what it wrote to standard error.
+    struct Ended {
+        int status = -1;
+        std::string log;
+    };
+    static Ended RunToEnd(const std::vector<std::string>& args, std::chrono::milliseconds timeout);
+
   private:
+    struct Unstarted {};
+    explicit RelayProcess(Unstarted) {}
+    // Starts it with these arguments, its standard error into a fresh log file.
+    void Spawn(const std::vector<std::string>& args);
+
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string logPath_;
 };
 
 inline constexpr std::chrono::milliseconds kRelayWait{5000};
