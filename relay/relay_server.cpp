@@ -29,9 +29,26 @@ struct Incoming {
     bool started = false;
 };
 
+// The most bytes one write hands the library: every message waiting for a connection, up to
+// this, goes out in one send.
+constexpr size_t kWriteBytes = 64 * 1024;
 // The log's lines in one second, beyond which they are counted rather than written, so that a
 // flood of refusals does not fill the operator's disk.
 constexpr int kLogLinesPerSecond = 100;
+
+// A binary WebSocket frame's header for a message of `size` bytes (at most 65535), as a
+// server sends it (unmasked): its length.
+size_t FrameHeader(uint8_t* out, size_t size) {
+    out[0] = 0x82;  // the final frame of a binary message
+    if (size < 126) {
+        out[1] = static_cast<uint8_t>(size);
+        return 2;
+    }
+    out[1] = 126;
+    out[2] = static_cast<uint8_t>(size >> 8);
+    out[3] = static_cast<uint8_t>(size);
+    return 4;
+}
 
 PeerAddress PeerOf(lws* wsi) {
     sockaddr_storage address{};
@@ -45,7 +62,8 @@ class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
         : options_(options),
-          rooms_(options.limits, FillRandom, [this](const std::string& line) { Log(line); }) {}
+          rooms_(options.limits, FillRandom, [this](const std::string& line) { Log(line); }),
+          writing_(LWS_PRE + kWriteBytes) {}
 
     bool OriginAllowed(lws* wsi) const {
         const int length = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
@@ -93,23 +111,30 @@ class RelayServer {
         WakeAll();
     }
 
-    // Writes one message, or closes a refused connection once it has had its refusal.
+    // Writes every message waiting for the connection, up to kWriteBytes, in one send: each
+    // its own WebSocket message, framed here. Closes a refused connection once it has had its
+    // refusal.
     int Writeable(lws* wsi, ConnectionId id) {
         if (rooms_.ToClose(id)) {
             lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION, nullptr, 0);
             return -1;
         }
-        std::vector<uint8_t> buffer(LWS_PRE);
-        rooms_.TakeWaiting(id, [&](std::span<const uint8_t> message) {
-            if (buffer.size() > LWS_PRE) return false;
-            buffer.insert(buffer.end(), message.begin(), message.end());
+        uint8_t* const start = writing_.data() + LWS_PRE;
+        size_t used = 0;
+        const bool more = rooms_.TakeWaiting(id, [&](std::span<const uint8_t> message) {
+            uint8_t header[4];
+            const size_t headerBytes = FrameHeader(header, message.size());
+            if (used + headerBytes + message.size() > kWriteBytes) return false;
+            std::copy_n(header, headerBytes, start + used);
+            std::copy(message.begin(), message.end(), start + used + headerBytes);
+            used += headerBytes + message.size();
             return true;
         });
-        const size_t size = buffer.size() - LWS_PRE;
-        if (size > 0 && lws_write(wsi, buffer.data() + LWS_PRE, size, LWS_WRITE_BINARY) <
-                            static_cast<int>(size))
+        // Raw: the frames are whole already. What the socket does not take now, the library
+        // keeps and sends before it calls this again.
+        if (used > 0 && lws_write(wsi, start, used, LWS_WRITE_RAW) < static_cast<int>(used))
             return -1;
-        lws_callback_on_writable(wsi);  // the next one, or the close
+        if (more || rooms_.ToClose(id)) lws_callback_on_writable(wsi);
         return 0;
     }
 
@@ -159,8 +184,9 @@ class RelayServer {
     ConnectionId lastId_ = 0;
     std::unordered_map<ConnectionId, lws*> wsis_;
     std::unordered_map<ConnectionId, Incoming> incoming_;
-    int logLines_ = 0;  // written in this second
-    int leftOut_ = 0;   // not written in this second
+    std::vector<uint8_t> writing_;  // LWS_PRE, then the frames of one write
+    int logLines_ = 0;              // written in this second
+    int leftOut_ = 0;               // not written in this second
 };
 
 RelayServer* ServerOf(lws* wsi) {
