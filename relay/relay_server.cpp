@@ -9,6 +9,7 @@
 
 #include "host/random_bytes.h"
 #include "net/messages.h"
+#include "relay/listen_address.h"
 
 namespace relay {
 namespace {
@@ -236,6 +237,12 @@ void SweepNow(lws_sorted_usec_list_t* sul) {
 }  // namespace
 
 int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
+    const auto address = CheckListenAddress(options.address);
+    if (!address) {
+        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d: %s\n", options.address.c_str(),
+                     options.port, address.error().c_str());
+        return 2;
+    }
     lws_set_log_level(LLL_ERR, nullptr);
     RelayServer server(options);
     const lws_protocols protocols[] = {
@@ -243,7 +250,9 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},  // the end of the list
     };
     lws_context_creation_info info{};
-    info.iface = options.address.c_str();
+    // The library binds an address given as its interface; an IPv4 one only on an IPv4
+    // socket (on its IPv6 one it would bind every address).
+    info.iface = address->numeric.c_str();
     info.port = options.port;
     info.protocols = protocols;
     info.user = &server;
@@ -251,6 +260,7 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     info.uid = -1;
     // libev's loop (epoll), whose cost does not grow with the connections as poll()'s does.
     info.options = LWS_SERVER_OPTION_LIBEV;
+    if (!address->ipv6) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
     const bool tls = options.certPath.has_value();
     if (tls) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
@@ -260,13 +270,13 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     lws_context* context = lws_create_context(&info);
     lws_vhost* vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     if (!vhost) {
-        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d%s\n", options.address.c_str(),
+        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d%s\n", address->InUrl().c_str(),
                      options.port, tls ? " with that certificate and key" : "");
         if (context) lws_context_destroy(context);
         return 1;
     }
     std::fprintf(stderr, "kxrelay: listening on %s://%s:%d/\n", tls ? "wss" : "ws",
-                 options.address.c_str(), lws_get_vhost_listen_port(vhost));
+                 address->InUrl().c_str(), lws_get_vhost_listen_port(vhost));
     std::fflush(stderr);
 
     SweepTimer timer{{}, context, &server, &stop};

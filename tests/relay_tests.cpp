@@ -337,6 +337,15 @@ TEST(Relay, ClosesARoomWhoseHostStaysAway) {
     ExpectRefusedAndClosed(*late, RefusalReason::NoSuchRoom);
 }
 
+// An address this machine lacks is a mistake of the command line's: status 2, no listening.
+TEST(Relay, RefusesToListenOnAnAddressThisMachineLacks) {
+    const auto ended = RelayProcess::RunToEnd({"--listen", "203.0.113.9:0"}, kRelayWait);
+    EXPECT_EQ(ended.status, 2) << ended.log;
+    EXPECT_EQ(ended.log,
+              "kxrelay: cannot listen on 203.0.113.9:0: this machine has no address "
+              "203.0.113.9\n");
+}
+
 // Each connection is an open file: a relay started with a low soft limit raises it, so it holds
 // more connections than the limit it was given.
 TEST(Relay, HoldsMoreConnectionsThanTheOpenFilesLimitItStartsWith) {
