@@ -81,8 +81,6 @@ class RelayRooms {
     // The connections that have something new to send or are to be closed, since last asked.
     std::vector<ConnectionId> TakeWoken();
     bool InRoom(ConnectionId id) const;
-    // What every message held costs, in bytes: at most limits.maxBytes, and a refusal's few.
-    size_t HeldBytes() const { return heldBytes_; }
 
   private:
     // Why a room ends, for the log and for its connections' refusal.
@@ -152,7 +150,7 @@ class RelayRooms {
     Rooms rooms_;
     std::unordered_map<std::string, AddressUse> addresses_;
     std::vector<ConnectionId> woken_;
-    size_t heldBytes_ = 0;
+    size_t heldBytes_ = 0;  // what every message held costs: within maxBytes, but refusals
 };
 
 }  // namespace relay

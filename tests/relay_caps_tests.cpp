@@ -259,16 +259,16 @@ TEST(RelayCaps, RefusesConnectionsFromOneAddressPastItsCap) {
 TEST(RelayCaps, CountsTheRoomsAnAddressOpenedUntilTheyEnd) {
     RelayProcess relay({"--max-rooms-per-address", "2", "--host-grace-seconds", "2"});
     Room waiting = OpenRoom(relay), ended = OpenRoom(relay);
-    auto ExpectRefused = [&] {
+    auto expectRefused = [&] {
         auto host = ConnectTo(relay.Endpoint());
         ASSERT_TRUE(host && SendMessage(*host, Open{}));
         ExpectRefusedAndClosed(*host, RefusalReason::RelayFull);
     };
-    ExpectRefused();
+    expectRefused();
     ASSERT_TRUE(SendMessage(*ended.host, End{0, std::nullopt}));
     ended.host.reset();
     waiting.host.reset();
-    ExpectRefused();
+    expectRefused();
     const std::string gone = AwaitLog(
         relay, "room " + LogIdOf(waiting.opened.code) + " lost its host: it waits 2 s for it");
     EXPECT_NE(gone.find("room " + LogIdOf(ended.opened.code) +
