@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "dos/dos.h"
 #include "dos/dos_errors.h"
@@ -56,8 +57,10 @@ bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
     return true;
 }
 
-bool ReadRegularFileOutside(const char* name,
-                            const std::function<bool(std::span<const uint8_t>)>& take) {
+Expected<bool> ReadRegularFileOutside(const char* name,
+                                      const std::function<bool(std::span<const uint8_t>)>& take) {
     int readError;
-    return ReadBlocks(name, take, readError) && readError == 0;
+    if (!ReadBlocks(name, take, readError)) return false;
+    if (readError) return Failure{std::strerror(readError)};
+    return true;
 }

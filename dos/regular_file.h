@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "host/expected.h"
+
 class Dos;
 
 // Gives the bytes of the regular file `name` to `take`, a block at a time, until `take`
@@ -17,6 +19,6 @@ class Dos;
 bool ReadRegularFile(const char* name, Dos& dos, std::string_view where,
                      const std::function<bool(std::span<const uint8_t>)>& take);
 
-// The same outside a program: false also when a read fails.
-bool ReadRegularFileOutside(const char* name,
-                            const std::function<bool(std::span<const uint8_t>)>& take);
+// The same outside a program: a read error after the open is a failure, in the system's words.
+Expected<bool> ReadRegularFileOutside(const char* name,
+                                      const std::function<bool(std::span<const uint8_t>)>& take);

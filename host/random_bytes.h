@@ -5,5 +5,7 @@
 #include <cstdint>
 #include <span>
 
-// Fills `bytes`; throws std::runtime_error if the kernel gives none.
-void FillRandom(std::span<uint8_t> bytes);
+#include "host/expected.h"
+
+// Fills `bytes`; why not when the kernel gives none (the bytes are then no secret).
+Expected<void> FillRandom(std::span<uint8_t> bytes);

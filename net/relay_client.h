@@ -1,22 +1,27 @@
 #pragma once
-// One connection to a relay on libwebsockets, served on the caller's thread: each call runs
-// the connection until what it waits for happens or its time is up. Messages go out and come
-// in whole; one beyond kMaxMessageBytes from the relay ends the connection.
+// One connection to a relay, over libwebsockets (in relay_client.cpp, which alone sees it). It
+// never makes its caller wait on the network: a thread of the connection's own (its pump)
+// sends what Send queued and takes what comes, which Receive hands out. Messages go out and
+// come in whole; one beyond kMaxMessageBytes from the relay ends the connection.
+//
+// Both ways are bounded in the bytes the waiting messages really hold (kept one after another,
+// each after its length): past kMaxQueuedBytes waiting to go, the relay has stopped taking
+// what is sent, and the connection is lost (it closes at once and says why); past
+// kMaxQueuedBytes come and not yet taken, the pump stops reading until some are taken, and the
+// relay holds the rest.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "host/expected.h"
 #include "net/relay_link.h"
 #include "net/relay_url.h"
-
-struct lws;
-struct lws_context;
 
 namespace net {
 
@@ -41,41 +46,34 @@ inline RelayEndpoint EndpointOf(const RelayAddress& relay) {
 
 class RelayClient final : public RelayLink {
   public:
-    // Connects within `timeout`; none, with the reason in `why`, when the relay cannot be
-    // reached or refuses the connection.
-    static std::unique_ptr<RelayClient> Connect(const RelayEndpoint& endpoint,
-                                                std::chrono::milliseconds timeout,
-                                                std::string& why);
+    static constexpr size_t kMaxQueuedBytes = size_t{1} << 20;
+    // How long closing in order waits for what waits to go out, and then for the relay to
+    // close its side.
+    static constexpr std::chrono::seconds kCloseTimeout{5};
+
+    // Connects within `timeout`; or why not, when the relay cannot be reached or refuses the
+    // connection.
+    static Expected<std::unique_ptr<RelayClient>> Connect(const RelayEndpoint& endpoint,
+                                                          std::chrono::milliseconds timeout);
+    // Closes in order, as CloseInOrder does.
     ~RelayClient() override;
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
 
     std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds timeout) override;
-    bool Closed() const override { return closed_; }
-
-    // For the libwebsockets callback.
-    int Event(lws* wsi, int reason, const void* in, size_t length);
+    bool Closed() const override;
+    std::string ClosedWhy() const override;
+    // Half-closes once all that waits has gone, and reads until the relay closes too: closing
+    // at once would reset the connection if bytes had come in unread, and what was still on
+    // its way (a stream's End, resent after a loss) would die with it.
+    void CloseInOrder() override;
 
   private:
-    static constexpr std::chrono::seconds kSendTimeout{5};
-    // How long closing waits for the relay to have read all and closed its side.
-    static constexpr std::chrono::seconds kCloseTimeout{5};
-    RelayClient() = default;
-    // Sends within kSendTimeout; false when the connection closed first or the time ran out.
+    class Connection;  // the pump and the library's connection: relay_client.cpp's
+    explicit RelayClient(std::unique_ptr<Connection> connection);
     bool SendMessage(std::span<const uint8_t> bytes) override;
-    // Services the connection until `done()` or the deadline.
-    template <typename Done>
-    void ServiceUntil(Done done, std::chrono::milliseconds timeout);
 
-    lws_context* context_ = nullptr;
-    lws* wsi_ = nullptr;
-    bool established_ = false;
-    bool closed_ = false;
-    std::string error_;
-    std::deque<std::vector<uint8_t>> outbox_;
-    std::deque<std::vector<uint8_t>> inbox_;
-    std::vector<uint8_t> incoming_;
-    bool incomingOversize_ = false;
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace net

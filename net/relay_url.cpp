@@ -1,55 +1,51 @@
 #include "net/relay_url.h"
 
-#include "net/messages.h"
+#include "net/host_port.h"
 
 namespace {
 
-std::optional<int> ParsePort(std::string_view text) {
-    if (text.empty() || text.size() > 5) return {};
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return {};
-        value = value * 10 + (c - '0');
+struct Parsed {
+    RelayAddress relay;
+    std::string_view path;  // what follows the authority's '/', if any
+};
+
+std::optional<Parsed> ParseUrl(std::string_view text) {
+    Parsed parsed;
+    int defaultPort = 80;
+    if (text.starts_with("ws://")) {
+        text.remove_prefix(5);
+    } else if (text.starts_with("wss://")) {
+        text.remove_prefix(6);
+        parsed.relay.tls = true;
+        defaultPort = 443;
+    } else {
+        return std::nullopt;
     }
-    if (value == 0 || value > 65535) return {};
-    return value;
+    const size_t slash = text.find('/');
+    const std::optional<HostPort> authority = ParseHostPort(text.substr(0, slash), 1, defaultPort);
+    if (!authority) return std::nullopt;
+    parsed.relay.host = authority->host;
+    parsed.relay.port = authority->port;
+    if (slash != std::string_view::npos) parsed.path = text.substr(slash + 1);
+    return parsed;
 }
 
 }  // namespace
 
-std::optional<RelayAddress> ParseRelayUrl(std::string_view text, bool withCode, std::string& code) {
-    RelayAddress address;
-    if (text.starts_with("ws://")) {
-        text.remove_prefix(5);
-        address.port = 80;
-    } else if (text.starts_with("wss://")) {
-        text.remove_prefix(6);
-        address.port = 443;
-        address.tls = true;
-    } else {
-        return {};
-    }
-    const size_t slash = text.find('/');
-    std::string_view authority = text.substr(0, slash);
-    std::string_view path = slash == std::string_view::npos ? "" : text.substr(slash + 1);
-    if (const size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-        const std::optional<int> port = ParsePort(authority.substr(colon + 1));
-        if (!port) return {};
-        address.port = *port;
-        authority = authority.substr(0, colon);
-    }
-    if (authority.empty()) return {};
-    address.host = authority;
-    if (withCode) {
-        if (!net::ParseRoomCode(path)) return {};
-        code = path;
-    } else if (!path.empty()) {
-        return {};
-    }
-    return address;
+std::optional<RelayAddress> ParseRelayUrl(std::string_view text) {
+    const std::optional<Parsed> parsed = ParseUrl(text);
+    if (!parsed || !parsed->path.empty()) return std::nullopt;
+    return parsed->relay;
+}
+
+std::optional<RoomAddress> ParseRoomUrl(std::string_view text) {
+    const std::optional<Parsed> parsed = ParseUrl(text);
+    if (!parsed) return std::nullopt;
+    const std::optional<net::RoomCode> code = net::ParseRoomCode(parsed->path);
+    if (!code) return std::nullopt;
+    return RoomAddress{parsed->relay, *code};
 }
 
 std::string RelayUrl(const RelayAddress& relay) {
-    return std::string(relay.tls ? "wss://" : "ws://") + relay.host + ":" +
-           std::to_string(relay.port);
+    return std::string(relay.tls ? "wss://" : "ws://") + HostPortText(relay.host, relay.port);
 }

@@ -20,6 +20,11 @@ std::string PlayersLagText(const PlayersLagMs& lagsMs, int except) {
     return text;
 }
 
+std::string PlayerLagLine(int player, std::optional<uint16_t> lagMs) {
+    return "lag of player " + std::to_string(player) + ": " +
+           (lagMs ? std::to_string(*lagMs) + " ms" : "unknown");
+}
+
 std::string FollowersLagText(std::optional<uint16_t> roundTripMs, const PlayersLagMs& lagsMs,
                              int seat) {
     const std::string own = roundTripMs ? "round trip " + std::to_string(*roundTripMs) + " ms" : "";

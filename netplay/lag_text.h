@@ -15,6 +15,10 @@ using PlayersLagMs = std::array<std::optional<uint16_t>, 5>;
 // empty when there are none.
 std::string PlayersLagText(const PlayersLagMs& lagsMs, int except = 0);
 
+// A line for one player's lag as a host knows it or a host's Lag tells it: "lag of player 3:
+// 45 ms", or "lag of player 3: unknown" for none.
+std::string PlayerLagLine(int player, std::optional<uint16_t> lagMs);
+
 // A follower's: "round trip 45 ms - player 3: 60 ms", its own round trip (none: not measured
 // yet) and the others' lag but its seat's (0: none); empty when nothing is known.
 std::string FollowersLagText(std::optional<uint16_t> roundTripMs, const PlayersLagMs& lagsMs,

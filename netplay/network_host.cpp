@@ -24,8 +24,9 @@ void NetworkHost::Serve(Keyboard& keyboard, std::chrono::milliseconds timeout) {
 
 void NetworkHost::Handle(const net::Message& message, Keyboard& keyboard) {
     if (const auto* joined = std::get_if<net::PeerJoined>(&message)) {
+        // Without random bytes no new seat gets a token nobody can guess: the peer watches.
         net::SlotToken fresh{};
-        FillRandom(fresh);
+        if (!FillRandom(fresh)) return;
         if (const auto seat = pads_.Seat(joined->peer, joined->player, joined->token, fresh))
             ToPeer(joined->peer, *seat);
     } else if (const auto* left = std::get_if<net::PeerLeft>(&message)) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "host/expected.h"
 #include "net/relay_client.h"
 #include "net/relay_link.h"
 #include "netplay/remote_pads.h"
@@ -18,10 +19,10 @@
 
 class NetworkHost {
   public:
-    // A room opened at the relay; none, with the reason in `why`. Built where the connection
-    // to a relay is (network_host_open.cpp).
-    static std::unique_ptr<NetworkHost> Open(const net::RelayEndpoint& relay,
-                                             const SteeringKeys& keys, std::string& why);
+    // A room opened at the relay, or why not. Built where the connection to a relay is
+    // (network_host_open.cpp).
+    static Expected<std::unique_ptr<NetworkHost>> Open(const net::RelayEndpoint& relay,
+                                                       const SteeringKeys& keys);
     // The host of the room `opened` on `client`, whose Open the relay has answered.
     static std::unique_ptr<NetworkHost> Over(std::unique_ptr<net::RelayLink> client,
                                              const SteeringKeys& keys, const net::Opened& opened) {
@@ -31,10 +32,15 @@ class NetworkHost {
     const net::RoomCode& Code() const { return opened_.code; }
     // Handles what the relay sent within `timeout`, pushing key words into `keyboard`.
     void Serve(Keyboard& keyboard, std::chrono::milliseconds timeout);
-    // One message of the stream; false when the relay is gone.
+    // One message of the stream, never waiting on the network; false when the relay is gone.
     bool Publish(const net::Message& message);
     std::optional<uint8_t> PlayerOf(uint32_t peer) const { return pads_.PlayerOf(peer); }
     bool Connected() const { return !client_->Closed(); }
+    // Why the relay is gone; only once not Connected().
+    std::string LostWhy() const { return client_->ClosedWhy(); }
+    // Ends the connection in order, waiting for what waits to reach the relay (a few seconds at
+    // most): for a process about to end at once. From any thread.
+    void CloseInOrder() { client_->CloseInOrder(); }
     // Player (2..4)'s round trip as its last ping reported it; none while it is absent or has
     // not measured one. Each change of kLagStepMs or more, and every kLagRepeat, goes to the
     // stream as a Lag (between its Start and its End).

@@ -16,13 +16,11 @@
 
 #include "net/messages.h"
 #include "pc/keyboard/keyboard.h"
-#include "pc/scripts/key_script_player.h"
+#include "pc/scripts/look_hand_off.h"
 #include "pc/video/video.h"
 
-class StreamFollower {
+class StreamFollower : public LookFollower {
   public:
-    using Step = KeyScriptPlayer::Step;
-
     // The stream's next message, from any thread; false (and a mismatch kept) for one that
     // cannot come there: no Start first, a second Start, anything after End, a message that
     // is not the stream's. A Lag is kept for LagMs, apart from the looks.
@@ -37,32 +35,24 @@ class StreamFollower {
     // Waits for the stream's Start: the host's settings file.
     Settings AwaitStart();
 
-    // The program looked and found no key; it waits for a key (as KeyScriptPlayer's). Spent
-    // once the stream has ended.
-    Step Idle(Keyboard& keyboard);
-    Step Await(Keyboard& keyboard);
+    // The program's looks find the host's. Spent once the stream has ended.
+    Step Idle(Keyboard& keyboard) override;
+    Step Await(Keyboard& keyboard) override;
     // A graphics screen closes on `picture`: the host's next item must be this round's end,
     // with the same digest.
-    void RoundEnded(const Framebuffer& picture);
+    void RoundEnded(const Framebuffer& picture) override;
     // The program ended with `status`: the host's must have too, with the same status.
-    void ProgramEnded(int status);
+    void ProgramEnded(int status) override;
 
     std::vector<std::string> Mismatches() const;
     // Player (2..4)'s lag as the host's last Lag for it gave it; none before one came, for
     // one the host did not know, or another player.
     std::optional<uint16_t> LagMs(int player) const;
 
-    // A follower that runs in real time (the window's) runs ahead of its wall clock while more
-    // looks wait than these (30 frames, three of the host's runs of empty looks): a late joiner
-    // catches up at once, and one that follows closely still plays at the host's pace.
-    static constexpr uint64_t kCatchUpLooks = 90;
-    struct Backlog {
-        uint64_t looks = 0;  // the looks the stream holds for the program so far
-        bool ready = false;  // the next look finds an item (or the end) without waiting
-    };
-    Backlog Waiting() const;
+    // The looks the stream holds for the program so far.
+    Backlog Waiting() const override;
     // The host's exit status, once its End has come.
-    std::optional<int> HostsEnd() const;
+    std::optional<int> HostsEnd() const override;
 
   private:
     // The item in front, waited for; none when the stream ended before it.

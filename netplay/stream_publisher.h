@@ -14,9 +14,10 @@
 
 #include "net/messages.h"
 #include "pc/scripts/keyboard_looks.h"
+#include "pc/scripts/look_hand_off.h"
 #include "pc/video/video.h"
 
-class StreamPublisher : private LookSink {
+class StreamPublisher : public LookWatcher, private LookSink {
   public:
     using Publish = std::function<void(const net::Message&)>;
     // Three looks a frame: 10 frames of a round.
@@ -26,13 +27,11 @@ class StreamPublisher : private LookSink {
     // them (at most net::kMaxSettingsBytes), none when it is missing.
     StreamPublisher(std::optional<std::vector<uint8_t>> settings, Publish publish);
 
-    // The Machine's hooks of the same names.
-    void FoundNoKey();
-    void KeyTaken(BiosKey key);
-    void BreakTaken();
-    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer);
-    // A graphics screen closes on `picture`: the end of a round.
-    void RoundEnded(const Framebuffer& picture);
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
+    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) override;
+    void RoundEnded(const Framebuffer& picture) override;
     // The program is ended at once where it is (its window closed), from any thread: the looks
     // so far and End with `status` go out, and nothing after them.
     void EndAtOnce(int status);

@@ -7,12 +7,12 @@
 #include "pc/clock/modelled_processor.h"
 #include "pc/clock/wall_clock.h"
 #include "pc/machine.h"
+#include "pc/scripts/look_hand_off.h"
 
 class RealTimeMachine : public Machine {
   public:
     // The processor is kept to `wall`: the host's clock, or a test's.
-    explicit RealTimeMachine(WallClock& wall = SteadyWallClock::Instance())
-        : processor_(wall, keyboard) {}
+    explicit RealTimeMachine(WallClock& wall = SteadyWallClock::Instance()) : processor_(wall) {}
 
     // The keys are already in the buffer when they come: nothing to do.
     void KeyboardIdle() override {}
@@ -30,19 +30,13 @@ class RealTimeMachine : public Machine {
     void Waited() { processor_.Waited(); }
     // Whether the processor runs ahead of the wall clock (ModelledProcessor::CatchUp).
     void CatchUp(bool catchingUp) { processor_.CatchUp(catchingUp); }
-    // One look of a network game follower's program, whose keyboard is `follower` (a
-    // StreamFollower: the host's stream): what the host's look found, waited for where it has
-    // not come yet. The processor runs ahead of the wall clock while more looks wait than
-    // Follower::kCatchUpLooks (a late joiner catches up at once), and a look that waited for
-    // the stream moves the model on as a wait for a key does. Gives the follower's step.
-    template <typename Follower>
-    auto FollowLook(Follower& follower, bool awaiting) {
-        const auto backlog = follower.Waiting();
-        CatchUp(backlog.looks > Follower::kCatchUpLooks);
-        const auto step = awaiting ? follower.Await(keyboard) : follower.Idle(keyboard);
-        if (!backlog.ready) Waited();
-        return step;
-    }
+    // One look of a follower's program, whose keyboard is `follower` (a network game's host's
+    // stream): what the host's look found, waited for where it has not come yet; `awaiting`,
+    // the program waits for a key. The processor runs ahead of the wall clock while more looks
+    // wait than LookFollower::kCatchUpLooks (a late joiner catches up at once), and a look that
+    // waited for the stream moves the model on as a wait for a key does. Gives the follower's
+    // step.
+    LookFollower::Step FollowLook(LookFollower& follower, bool awaiting);
 
   private:
     ModelledProcessor processor_;

@@ -12,14 +12,11 @@
 namespace relay {
 
 Expected<ListenAddress> CheckListenAddress(const std::string& address) {
-    std::string host = address;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    const int error = getaddrinfo(address.c_str(), nullptr, &hints, &found);
     if (error != 0)
         return Failure{"no address of that name (" + std::string(gai_strerror(error)) + ")"};
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> results(found, freeaddrinfo);

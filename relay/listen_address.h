@@ -11,12 +11,10 @@ namespace relay {
 struct ListenAddress {
     std::string numeric;  // 127.0.0.1, ::1
     bool ipv6 = false;
-    // As a URL shows it: 127.0.0.1, [::1].
-    std::string InUrl() const { return ipv6 ? "[" + numeric + "]" : numeric; }
 };
 
-// `address` is an IPv4 or IPv6 address (an IPv6 one in brackets or not) or a name; the
-// failure says why it cannot be listened on.
+// `address` is an IPv4 or IPv6 address (without brackets) or a name; the failure says why it
+// cannot be listened on.
 Expected<ListenAddress> CheckListenAddress(const std::string& address);
 
 }  // namespace relay

@@ -138,16 +138,21 @@ void RelayRooms::OpenRoom(ConnectionId id, Connection& connection, Clock::time_p
     if (rooms_.size() >= limits_.maxRooms)
         return Refuse(id, RefusalReason::RelayFull,
                       "the relay holds its " + Count(limits_.maxRooms, "rooms"));
+    // Without random bytes there is no code or token nobody can guess: no room.
     net::RoomCode code{};
     do {
         std::array<uint8_t, net::kRoomCodeChars> random{};
-        random_(random);
+        if (!random_(random))
+            return Refuse(id, RefusalReason::RelayFull, "no random bytes for its code");
         // 5 random bits for each character: 80 bits in all.
         for (size_t i = 0; i < code.size(); ++i)
             code[i] = net::kRoomCodeAlphabet[random[i] % net::kRoomCodeAlphabet.size()];
     } while (rooms_.contains(code));
+    net::HostToken token{};
+    if (!random_(token))
+        return Refuse(id, RefusalReason::RelayFull, "no random bytes for its token");
     Room& room = rooms_[code];
-    random_(room.token);
+    room.token = token;
     room.host = id;
     room.opener = connection.from;
     room.logId = LogIdOf(code);

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/expected.h"
 #include "net/messages.h"
 #include "relay/message_blocks.h"
 #include "relay/peer_address.h"
@@ -54,8 +55,9 @@ struct RelayLimits {
 
 class RelayRooms {
   public:
-    // Fills a span with random bytes (getrandom in the server).
-    using RandomBytes = std::function<void(std::span<uint8_t>)>;
+    // Fills a span with random bytes (getrandom in the server), or fails; a room is then
+    // refused as if the relay were full.
+    using RandomBytes = std::function<Expected<void>(std::span<uint8_t>)>;
     // One line of the relay's log, without the program's name.
     using LogLine = std::function<void(const std::string&)>;
     // Takes a whole message to send, or says false when it has no room for it now.

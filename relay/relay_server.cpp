@@ -8,7 +8,9 @@
 #include <unordered_map>
 
 #include "host/random_bytes.h"
+#include "net/host_port.h"
 #include "net/messages.h"
+#include "relay/client_reads.h"
 #include "relay/listen_address.h"
 
 namespace relay {
@@ -29,6 +31,14 @@ struct Incoming {
     bool text = false;
     bool started = false;
 };
+
+// Random bytes for the rooms; a failure is told to the operator, the room refused.
+Expected<void> RandomForRooms(std::span<uint8_t> bytes) {
+    Expected<void> filled = FillRandom(bytes);
+    if (!filled)
+        std::fprintf(stderr, "kxrelay: no random bytes for a room: %s\n", filled.error().c_str());
+    return filled;
+}
 
 // The most bytes one write hands the library: every message waiting for a connection, up to
 // this, goes out in one send.
@@ -63,8 +73,10 @@ class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
         : options_(options),
-          rooms_(options.limits, FillRandom, [this](const std::string& line) { Log(line); }),
+          rooms_(options.limits, RandomForRooms, [this](const std::string& line) { Log(line); }),
           writing_(LWS_PRE + kWriteBytes) {}
+
+    bool Tls() const { return options_.certPath.has_value(); }
 
     bool OriginAllowed(lws* wsi) const {
         const int length = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
@@ -197,6 +209,16 @@ RelayServer* ServerOf(lws* wsi) {
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length) {
     auto* session = static_cast<Session*>(user);
     switch (reason) {
+        case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
+            // A client at the network's level: the frames it sends are checked from its first
+            // byte on.
+            const auto* accepted = static_cast<const lws_filter_network_conn_args*>(user);
+            CheckClientReads(accepted->accept_fd, ServerOf(wsi)->Tls());
+            break;
+        }
+        case LWS_CALLBACK_WSI_DESTROY:
+            StopCheckingClientReads(lws_get_socket_fd(wsi));
+            break;
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return ServerOf(wsi)->OriginAllowed(wsi) ? 0 : 1;
         case LWS_CALLBACK_ESTABLISHED:
@@ -239,8 +261,8 @@ void SweepNow(lws_sorted_usec_list_t* sul) {
 int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     const auto address = CheckListenAddress(options.address);
     if (!address) {
-        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d: %s\n", options.address.c_str(),
-                     options.port, address.error().c_str());
+        std::fprintf(stderr, "kxrelay: cannot listen on %s: %s\n",
+                     HostPortText(options.address, options.port).c_str(), address.error().c_str());
         return 2;
     }
     lws_set_log_level(LLL_ERR, nullptr);
@@ -270,13 +292,14 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     lws_context* context = lws_create_context(&info);
     lws_vhost* vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     if (!vhost) {
-        std::fprintf(stderr, "kxrelay: cannot listen on %s:%d%s\n", address->InUrl().c_str(),
-                     options.port, tls ? " with that certificate and key" : "");
+        std::fprintf(stderr, "kxrelay: cannot listen on %s%s\n",
+                     HostPortText(address->numeric, options.port).c_str(),
+                     tls ? " with that certificate and key" : "");
         if (context) lws_context_destroy(context);
         return 1;
     }
-    std::fprintf(stderr, "kxrelay: listening on %s://%s:%d/\n", tls ? "wss" : "ws",
-                 address->InUrl().c_str(), lws_get_vhost_listen_port(vhost));
+    std::fprintf(stderr, "kxrelay: listening on %s://%s/\n", tls ? "wss" : "ws",
+                 HostPortText(address->numeric, lws_get_vhost_listen_port(vhost)).c_str());
     std::fflush(stderr);
 
     SweepTimer timer{{}, context, &server, &stop};

@@ -14,7 +14,7 @@
 namespace relay {
 
 struct RelayOptions {
-    // The one address listened on: IPv4, IPv6 (with or without its brackets) or a name.
+    // The one address listened on: IPv4, IPv6 (without brackets) or a name.
     std::string address = "127.0.0.1";
     int port = 7777;  // 0: any free one
     // Both or neither: TLS (wss://) with this certificate chain and private key, in PEM files.

@@ -3,8 +3,8 @@
 #   scripts/install-deps.sh play   building and playing the programs (make play, make config)
 #   scripts/install-deps.sh dist   that, and what kxsim, the icon, the manual pages and the Debian
 #                                  package need (make install, make package), no test tools
-#   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks and fuzzers need,
-#                                  and the relay of network play (make relay)
+#   scripts/install-deps.sh [test] all of that, and what the tests, benchmarks, fuzzers and
+#                                  linters need, and the relay of network play (make relay)
 #   scripts/install-deps.sh web    what playing needs, and the web page's build and browser
 #                                  tests (emscripten, Chromium, node and npm; Xvfb, xdotool and
 #                                  ImageMagick for the window that hosts a page's game)
@@ -18,6 +18,7 @@ play_packages=(
   cmake g++ make
   libsdl2-dev zlib1g-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
+  libqrcodegen-dev
 )
 dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
@@ -29,16 +30,20 @@ test_packages=(
   libzbar-dev
   nftables vde-switch vde-wirefilter
   lintian desktop-file-utils appstream man-db
+  pyflakes3 tidy
 )
 web_packages=(emscripten chromium python3 zbar-tools xvfb xauth xdotool imagemagick)
-# A node of its own (not Debian's) brings its own npm, which Debian's would clash with.
-command -v node >/dev/null || web_packages+=(nodejs)
-command -v npm >/dev/null || web_packages+=(npm)
+# Node and npm, for the page's libraries, the browser tests and ESLint (make lint). A node of
+# its own (not Debian's) brings its own npm, which Debian's would clash with.
+node_packages=()
+command -v node >/dev/null || node_packages+=(nodejs)
+command -v npm >/dev/null || node_packages+=(npm)
 case "$task" in
   play) packages=("${play_packages[@]}") ;;
   dist) packages=("${play_packages[@]}" "${dist_packages[@]}") ;;
-  test) packages=("${play_packages[@]}" "${dist_packages[@]}" "${test_packages[@]}") ;;
-  web) packages=("${play_packages[@]}" "${web_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${dist_packages[@]}" "${test_packages[@]}"
+                  "${node_packages[@]}") ;;
+  web) packages=("${play_packages[@]}" "${web_packages[@]}" "${node_packages[@]}") ;;
   *) echo "usage: $0 [play|dist|test|web]" >&2; exit 2 ;;
 esac
 

@@ -1,45 +1,53 @@
 #!/usr/bin/env bash
-# Removes what `make install` put in place: each file its manifest lists, under DESTDIR (taken
-# from the environment, as make install takes it), then the package's own folders
-# (share/kormivex and share/doc/kormivex and the folders in them, as the manifest's paths name
-# them) once they are empty.
-# Nothing else: no folder the install may have found in place (the prefix, bin, share/man/man6,
-# ...), nor a file put beside the installed ones. The manifest goes last, once every listed file
-# is gone.
+# Removes what `make install` put in place, as its RECORD (scripts/install.sh) lists it: each
+# file, under the DESTDIR it was installed with, then each folder the install made, once empty.
+# Nothing else: no folder that was there before the install (the prefix, bin, share/man/man6,
+# ...), nor a file put beside the installed ones. A DESTDIR (taken from the environment, as
+# make install takes it) other than the install's removes nothing and fails. The record goes
+# last, once every file it lists is gone.
 #
-#   uninstall.sh MANIFEST
+#   uninstall.sh RECORD
 set -uo pipefail
-manifest=$1
+record=$1
 destdir=${DESTDIR:-}
-[ -f "$manifest" ] || { echo "nothing installed from $(dirname "$manifest")" >&2; exit 1; }
+[ -f "$record" ] || { echo "nothing installed from $(dirname "$record")" >&2; exit 1; }
+
+installed_with=
+files=()
+folders=()
+while IFS= read -r line || [ -n "$line" ]; do
+    case $line in
+        "destdir "*) installed_with=${line#destdir } ;;
+        "file "*) files+=("${line#file }") ;;
+        "folder "*) folders+=("${line#folder }") ;;
+    esac
+done <"$record"
+
+# The same folder by another spelling (a trailing slash, a link) is the same DESTDIR.
+if [ "$destdir" != "$installed_with" ] &&
+    ! { [ -n "$destdir" ] && [ -n "$installed_with" ] && [ "$destdir" -ef "$installed_with" ]; }; then
+    echo "this was installed with DESTDIR=${installed_with:-(none)}, not DESTDIR=${destdir:-(none)}: nothing removed; $record is kept" >&2
+    exit 1
+fi
 
 failed=0
-own_folders=()
-while IFS= read -r file || [ -n "$file" ]; do
-    [ -n "$file" ] || continue
+for file in "${files[@]}"; do
     path=$destdir$file
     if [ -e "$path" ] || [ -L "$path" ]; then
         if rm -f -- "$path"; then echo "removed $path"; else failed=1; fi
     fi
-    folder=${file%/*}
-    while [[ $folder == */share/kormivex/* || $folder == */share/doc/kormivex/* ]]; do
-        own_folders+=("$destdir$folder")
-        folder=${folder%/*}
-    done
-    case $folder in
-        */share/kormivex | */share/doc/kormivex) own_folders+=("$destdir$folder") ;;
-    esac
-done <"$manifest"
+done
 
-if [ ${#own_folders[@]} -gt 0 ]; then
+if [ ${#folders[@]} -gt 0 ]; then
     while IFS= read -r folder; do
-        if [ -d "$folder" ] && [ ! -L "$folder" ] && [ -z "$(ls -A -- "$folder")" ]; then
-            if rmdir -- "$folder"; then echo "removed $folder/"; else failed=1; fi
-        elif [ -d "$folder" ]; then
-            echo "kept $folder/: it holds files not installed"
+        path=$destdir$folder
+        if [ -d "$path" ] && [ ! -L "$path" ] && [ -z "$(ls -A -- "$path")" ]; then
+            if rmdir -- "$path"; then echo "removed $path/"; else failed=1; fi
+        elif [ -d "$path" ]; then
+            echo "kept $path/: it holds files not installed"
         fi
-    done < <(printf '%s\n' "${own_folders[@]}" | sort -ru)  # a folder before the one it is in
+    done < <(printf '%s\n' "${folders[@]}" | sort -ru)  # a folder before the one it is in
 fi
 
-[ "$failed" -eq 0 ] || { echo "some installed files could not be removed; $manifest is kept" >&2; exit 1; }
-rm -f -- "$manifest"
+[ "$failed" -eq 0 ] || { echo "some installed files could not be removed; $record is kept" >&2; exit 1; }
+rm -f -- "$record"

@@ -90,6 +90,7 @@ TEST(CommandLine, TheFolderChoiceGoesWithEveryOtherOption) {
         EXPECT_EQ(ParseCommandLine(args).mistake, "--user-folder and --here cannot go together");
 }
 
+// The URLs' forms are relay_url_tests'.
 TEST(CommandLine, HostsAtARelayUrlOnlyAndNotWithAReplay) {
     struct Case {
         std::vector<std::string_view> args;
@@ -102,14 +103,11 @@ TEST(CommandLine, HostsAtARelayUrlOnlyAndNotWithAReplay) {
         {{"--fullscreen", "--host", "ws://relay.example.org/", "--record", "a.keys"},
          RelayAddress{"relay.example.org", 80, false},
          ""},
-        {{"--host", "wss://relay.example.org"}, RelayAddress{"relay.example.org", 443, true}, ""},
+        {{"--host", "ws://[::1]:7777"}, RelayAddress{"::1", 7777, false}, ""},
         {{"--host"}, std::nullopt, "--host wants ws://HOST[:PORT] (or wss://)"},
         {{"--host", "http://relay"},
          std::nullopt,
          "--host wants ws://HOST[:PORT] (or wss://), not 'http://relay'"},
-        {{"--host", "ws://relay:0"},
-         std::nullopt,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:0'"},
         {{"--host", "ws://relay:7777/abcdefghijklmn23"},
          std::nullopt,
          "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:7777/abcdefghijklmn23'"},
@@ -167,6 +165,7 @@ TEST(CommandLine, FollowsARoomOfARelayOnASeatItAsksFor) {
          RelayAddress{"relay.example.org", 443, true},
          3},
         {{"--join", "ws://127.0.0.1:7777/abcdefghijklmn23", "--player", "4"}, local, 4},
+        {{"--join", "ws://[::1]:7777/abcdefghijklmn23"}, RelayAddress{"::1", 7777, false}, 0},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(c.args);
@@ -182,9 +181,6 @@ TEST(CommandLine, FollowsARoomOfARelayOnASeatItAsksFor) {
         {{"--join"}, "--join wants ws://HOST[:PORT]/CODE (or wss://)"},
         {{"--join", "ws://127.0.0.1:7777"},
          "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://127.0.0.1:7777'"},
-        {{"--join", "ws://127.0.0.1:7777/ABCDEFGHIJKLMN23"},
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not "
-         "'ws://127.0.0.1:7777/ABCDEFGHIJKLMN23'"},
         {{"--join", room, "--join", room}, "--join is given twice"},
         {{"--join", room, "--host", "ws://a:1"}, "--host and --join cannot go together"},
         {{"--join", room, "--record", "a.keys"},

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "machines/window/game_pads.h"
-#include "netplay/followers_push.h"
 #include "pc/keyboard/pad_steering.h"
 
 namespace {
@@ -37,19 +36,6 @@ TEST(PadKeyWord, IsTheKeyboardsWordForTheConfiguredKey) {
                      << "code " << int(c.code) << ", direction " << c.direction);
         EXPECT_EQ(PadKeyWord(c.code, c.direction), c.word);
     }
-}
-
-// A follower's own keys push for its own player: the arrows and w d s a (by their places),
-// Space; nothing else, not even the other players' keys.
-TEST(FollowersPush, IsTheArrowsWdsaAndSpace) {
-    const std::pair<HidUsage, std::optional<int>> cases[] = {
-        {HidUsage::ArrowUp, 1},   {HidUsage::KeyW, 1},        {HidUsage::ArrowRight, 2},
-        {HidUsage::KeyD, 2},      {HidUsage::ArrowDown, 3},   {HidUsage::KeyS, 3},
-        {HidUsage::ArrowLeft, 4}, {HidUsage::KeyA, 4},        {HidUsage::Space, 0},
-        {HidUsage::KeyI, {}},     {HidUsage::Numpad8, {}},    {HidUsage::Enter, {}},
-        {HidUsage::Pause, {}},    {HidUsage::ControlLeft, {}}};
-    for (const auto& [usage, push] : cases)
-        EXPECT_EQ(FollowersPush(usage), push) << "usage " << static_cast<int>(usage);
 }
 
 TEST(StickDirection, PointsOutsideTheDeadZoneAndHoldsUntilNearlyBack) {
@@ -90,7 +76,7 @@ class VirtualPads : public ::testing::Test {
     void SetUp() override {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
-        pads_ = std::make_unique<GamePads>(TestKeys());
+        pads_ = std::make_unique<GamePads>();
         Pump();
     }
     void TearDown() override {
@@ -137,7 +123,11 @@ class VirtualPads : public ::testing::Test {
         SDL_JoystickUpdate();
         SDL_GameControllerUpdate();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) pads_->Take(event, keyboard_);
+        // The window puts each push's key into the keyboard so.
+        while (SDL_PollEvent(&event))
+            if (const std::optional<PadPush> push = pads_->Take(event))
+                if (const std::optional<BiosKey> word = PadPushKey(TestKeys(), *push))
+                    keyboard_.Push(*word);
     }
     std::vector<BiosKey> Keys() {
         std::vector<BiosKey> keys;

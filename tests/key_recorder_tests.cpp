@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -101,8 +102,8 @@ std::string Header(const char* program, const std::optional<std::string>& settin
 }
 
 void Start(KeyRecorder& recorder) {
-    std::string why;
-    ASSERT_TRUE(recorder.Start(why)) << why;
+    const Expected<void> started = recorder.Start();
+    ASSERT_TRUE(started) << started.error();
 }
 
 struct Case {
@@ -228,18 +229,32 @@ TEST(KeyRecorder, AnEndAtOnceKeepsTheLooksSinceTheLastKey) {
 }
 
 // A write that fails (a full device, the file size limit) is told once, with the file and the
-// reason; the recording keeps its whole lines before it and takes nothing after.
+// reason; the recording keeps its whole lines before it and takes nothing after, and one whose
+// header does not fit leaves no file that was not there before.
 TEST(KeyRecorder, AFailedWriteIsToldOnceAndLeavesOnlyWholeLines) {
     TempDirGuard dir;
+    const std::string header = Header("kormivex", std::nullopt);
     struct Case {
         const char* path;
         rlim_t sizeLimit;  // RLIM_INFINITY: none
         const char* reason;
+        bool there;        // a file of that name was there before
+        std::string left;  // what ReadBack gives after
     };
-    const std::string header = Header("kormivex", std::nullopt);
-    for (const Case& c : {Case{"/dev/full", RLIM_INFINITY, "No space left on device"},
-                          Case{kRecording, header.size() + 4, "File too large"}}) {
-        SCOPED_TRACE(c.path);
+    const Case cases[] = {
+        {"/dev/full", RLIM_INFINITY, "No space left on device", true, ""},
+        {kRecording, header.size() + 4, "File too large", false, header},
+        // Just short of the header: the captured standard error is a file under the same limit,
+        // which the message must fit.
+        {kRecording, header.size() - 1, "File too large", false, "(none)"},
+        {kRecording, header.size() - 1, "File too large", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.sizeLimit) +
+                     (c.there ? " there before" : ""));
+        std::remove(kRecording);
+        if (c.there && c.path == std::string(kRecording))
+            WriteFileBytes(kRecording, "an old recording\n");
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -263,9 +278,10 @@ TEST(KeyRecorder, AFailedWriteIsToldOnceAndLeavesOnlyWholeLines) {
         EXPECT_TRUE(failed);
         EXPECT_EQ(told, "kormivex: cannot write the recording " + std::string(c.path) + ": " +
                             c.reason + "\n");
-        if (c.sizeLimit != RLIM_INFINITY) {
-            EXPECT_EQ(ReadBack(), header);
-        }
+        if (c.path == std::string(kRecording))
+            EXPECT_EQ(ReadBack(), c.left);
+        else
+            EXPECT_EQ(access(c.path, F_OK), 0) << "a device the recording did not make is kept";
     }
 }
 

@@ -79,6 +79,7 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
         RelayAddress relay;
         std::string roomCode;
         uint64_t serveMs = 0;
+        uint8_t player = 0;
     };
     const Case cases[] = {
         {{"--host", "ws://127.0.0.1:7777", "kormivex"},
@@ -106,6 +107,23 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
          Network::Join,
          {"relay.example.org", 443, true},
          "zzzzzzzzzzzzzzzz"},
+        {{"--player", "3", "--join", "ws://relay:7777/abcdefghijklmn23", "kormivex"},
+         Network::Join,
+         {"relay", 7777, false},
+         "abcdefghijklmn23",
+         0,
+         3},
+        {{"--join", "ws://relay:7777/abcdefghijklmn23", "--player", "4", "kormivex"},
+         Network::Join,
+         {"relay", 7777, false},
+         "abcdefghijklmn23",
+         0,
+         4},
+        {{"--host", "ws://[::1]:7777", "kormivex"}, Network::Host, {"::1", 7777, false}, ""},
+        {{"--join", "ws://[::1]:7777/abcdefghijklmn23", "kormivex"},
+         Network::Join,
+         {"::1", 7777, false},
+         "abcdefghijklmn23"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));
@@ -115,9 +133,11 @@ TEST(KxsimCommandLine, TakesARelayToHostAtOrARoomToJoin) {
         EXPECT_EQ(line.relay, c.relay);
         EXPECT_EQ(line.roomCode, c.roomCode);
         EXPECT_EQ(line.serveMs, c.serveMs);
+        EXPECT_EQ(line.player, c.player);
     }
 }
 
+// The forms of the URLs and numbers are relay_url_tests' and decimal_number_tests'.
 TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
     struct Case {
         std::vector<std::string_view> args;
@@ -171,36 +191,15 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
         {{"--clock-step-us", "-1"},
          Action::Mistake,
          "--clock-step-us wants a whole number of microseconds, not '-1'"},
-        {{"--clock-step-us", "1e3"},
-         Action::Mistake,
-         "--clock-step-us wants a whole number of microseconds, not '1e3'"},
         {{"--clock-step-us", "1000000000000"},
          Action::Mistake,
          "--clock-step-us wants a whole number of microseconds, not '1000000000000'"},
         {{"--host", "http://relay:80", "kormivex"},
          Action::Mistake,
          "--host wants ws://HOST[:PORT] (or wss://), not 'http://relay:80'"},
-        {{"--host", "ws://:7777", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://:7777'"},
-        {{"--host", "ws://relay:0", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:0'"},
-        {{"--host", "ws://relay:65536", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay:65536'"},
-        {{"--host", "ws://relay/room", "kormivex"},
-         Action::Mistake,
-         "--host wants ws://HOST[:PORT] (or wss://), not 'ws://relay/room'"},
         {{"--join", "ws://relay:7777", "kormivex"},
          Action::Mistake,
          "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay:7777'"},
-        {{"--join", "ws://relay/abcdefghijklmn01", "kormivex"},
-         Action::Mistake,
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay/abcdefghijklmn01'"},
-        {{"--join", "ws://relay/abcdefghijklmn2", "kormivex"},
-         Action::Mistake,
-         "--join wants ws://HOST[:PORT]/CODE (or wss://), not 'ws://relay/abcdefghijklmn2'"},
         {{"--host", "ws://a", "--join", "ws://a/abcdefghijklmn23"},
          Action::Mistake,
          "--host and --join: one of them, once"},
@@ -219,6 +218,24 @@ TEST(KxsimCommandLine, NamesTheFirstMistakeFromTheLeftUnlessHelpCameBefore) {
         {{"--host", "ws://a", "--serve-ms", "1", "--serve-ms", "2", "kormivex"},
          Action::Mistake,
          "--serve-ms is given more than once"},
+        {{"--player", "2", "kormivex"},
+         Action::Mistake,
+         "--player asks for a seat in the game of --join: only with --join"},
+        {{"--host", "ws://a", "--player", "2", "kormivex"},
+         Action::Mistake,
+         "--player asks for a seat in the game of --join: only with --join"},
+        {{"--join", "ws://a/abcdefghijklmn23", "--player", "1", "kormivex"},
+         Action::Mistake,
+         "--player wants 2, 3 or 4, not '1'"},
+        {{"--join", "ws://a/abcdefghijklmn23", "--player", "22", "kormivex"},
+         Action::Mistake,
+         "--player wants 2, 3 or 4, not '22'"},
+        {{"--join", "ws://a/abcdefghijklmn23", "--player", "2", "--player", "3", "kormivex"},
+         Action::Mistake,
+         "--player is given more than once"},
+        {{"--join", "ws://a/abcdefghijklmn23", "--player"},
+         Action::Mistake,
+         "--player needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Shown(c.args));
@@ -233,9 +250,9 @@ TEST(KxsimCommandLine, UsageNamesEveryOptionAndTheProgramsAndEndsItsLines) {
     EXPECT_EQ(usage.rfind("usage: kxsim [--keys FILE]", 0), 0u);
     for (const char* part :
          {"[--screens FILE]", "[--clock HH:MM:SS.hh]", "[--clock-step-us N]", "[--snapshots DIR]",
-          "[--last-screen FILE]", "[--no-graphics]\n",
-          "[--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE]\n",
-          "kxsim --help\n", "PROGRAM is kxcfg or kormivex.\n"})
+          "[--last-screen FILE]", "[--no-graphics]\n", "[--host ws://HOST[:PORT] [--serve-ms N]\n",
+          "| --join ws://HOST[:PORT]/CODE [--player N]] PROGRAM\n", "kxsim --help\n",
+          "PROGRAM is kxcfg or kormivex.\n"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
 }

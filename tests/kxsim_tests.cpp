@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/headless_run.h"
@@ -32,9 +34,9 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs kxsim with `args` in the directory `workDir`; its standard output and error go to
+// Starts kxsim with `args` in the directory `workDir`; its standard output and error go to
 // files beside that directory.
-ProcessResult RunKxsim(const std::vector<std::string>& args, const fs::path& workDir) {
+pid_t StartKxsim(const std::vector<std::string>& args, const fs::path& workDir) {
     const fs::path outPath = workDir.parent_path() / "kxsim.stdout";
     const fs::path errPath = workDir.parent_path() / "kxsim.stderr";
     std::vector<char*> argv;
@@ -54,13 +56,39 @@ ProcessResult RunKxsim(const std::vector<std::string>& args, const fs::path& wor
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+// Far longer than any run here takes: one that has not ended by then has stalled.
+constexpr std::chrono::minutes kStalled{2};
+
+// What the kxsim started in `workDir` gave once it ended; status -1 if it stalled, and was
+// killed.
+ProcessResult AwaitKxsim(pid_t child, const fs::path& workDir) {
     ProcessResult result;
+    if (child < 0) return result;
+    const auto stalled = std::chrono::steady_clock::now() + kStalled;
     int waitStatus = 0;
-    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return result;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &waitStatus, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < stalled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &waitStatus, 0);
+    } else if (ended != child) {
+        return result;
+    }
     if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
-    result.out = ReadFileBytes(outPath).value_or("<no standard output>");
-    result.err = ReadFileBytes(errPath).value_or("<no standard error>");
+    result.out =
+        ReadFileBytes(workDir.parent_path() / "kxsim.stdout").value_or("<no standard output>");
+    result.err =
+        ReadFileBytes(workDir.parent_path() / "kxsim.stderr").value_or("<no standard error>");
     return result;
+}
+
+ProcessResult RunKxsim(const std::vector<std::string>& args, const fs::path& workDir) {
+    return AwaitKxsim(StartKxsim(args, workDir), workDir);
 }
 
 constexpr const char* kSpent = "kxsim: the key script ended while the program waited for a key\n";
@@ -497,7 +525,94 @@ TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
     const ProcessResult nowhere =
         RunKxsim({"--join", url + "/aaaaaaaaaaaaaaaa", "kormivex"}, follower);
     EXPECT_EQ(nowhere.status, 2);
-    EXPECT_EQ(nowhere.err, "kxsim: cannot join the room aaaaaaaaaaaaaaaa: there is no such room\n");
+    EXPECT_EQ(nowhere.err,
+              "kxsim: cannot join the room " + url + "/aaaaaaaaaaaaaaaa: there is no such room\n");
+}
+
+// The kormivex-XXXXXX folders under `parent`.
+std::vector<std::string> PrivateFolders(const fs::path& parent) {
+    std::vector<std::string> found;
+    for (const std::string& name : DirectoryNames(parent))
+        if (name.starts_with("kormivex-")) found.push_back(name);
+    return found;
+}
+
+// A follower stopped by a signal of any kind, while it follows, leaves no folder of its own
+// behind: the host's settings file in it goes too.
+TEST_F(Kxsim, AFollowerStoppedBySignalLeavesNoFolderBehind) {
+    RelayProcess relay;
+    auto host = ConnectTo(relay.Endpoint());
+    ASSERT_TRUE(host && SendMessage(*host, net::Open{}));
+    const auto opened = ReceiveMessage(*host);
+    ASSERT_TRUE(opened && std::holds_alternative<net::Opened>(*opened));
+    const net::RoomCode code = std::get<net::Opened>(*opened).code;
+    const std::vector<uint8_t> settings(60, 'x');
+    ASSERT_TRUE(SendMessage(*host, net::Start{settings}));  // and then nothing: it waits
+    const std::string join =
+        "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/" + std::string(net::CodeText(code));
+    const fs::path tmp = dir_.Path() / "tmp";
+    fs::create_directory(tmp);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t follower = fork();
+        if (follower == 0) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            if (chdir(work_.c_str()) != 0) _exit(126);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(KXSIM_PATH, KXSIM_PATH, "--join", join.c_str(), "kormivex", nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(follower, 0);
+        for (int i = 0; i < 100 && PrivateFolders(tmp).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(PrivateFolders(tmp).size(), 1u) << "the follower made no folder";
+        kill(follower, signal);
+        int waitStatus = 0;
+        ASSERT_EQ(waitpid(follower, &waitStatus, 0), follower);
+        EXPECT_EQ(PrivateFolders(tmp), std::vector<std::string>{});
+    }
+}
+
+// kxsim --host plays its game to its end while its relay, frozen once the room is open, takes
+// nothing: what waits to go passes the connection's bound, the host tells that it lost the
+// relay, and its pictures are those of the same run without a relay.
+TEST_F(Kxsim, AHostPlaysOnToItsEndWhileItsRelayIsFrozen) {
+    RelayProcess relay;
+    WriteFileBytes(work_ / "kormivex.cfg",
+                   SettingsFileBytes("vga", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', '8', '6', '5',
+                                             '4', 't', 'h', 'g', 'f'}));
+    // A key that is no player's at every other look: a stream of two messages every two looks,
+    // far more than the system's buffers and the connection's bound hold together.
+    std::string script = "'2' enter";
+    for (int i = 0; i < 1000000; ++i) script += " wait 1 'x'";
+    WriteFileBytes(work_ / "keys.txt", script);
+    const ProcessResult plain =
+        RunKxsim({"--keys", "keys.txt", "--snapshots", "plain", "kormivex"}, work_);
+    ASSERT_EQ(plain.status, HeadlessMachine::kScriptSpentStatus) << plain.err;
+
+    const pid_t host = StartKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "--host",
+                                   "ws://127.0.0.1:" + std::to_string(relay.Port()), "kormivex"},
+                                  work_);
+    const fs::path errPath = dir_.Path() / "kxsim.stderr";
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (ReadFileBytes(errPath).value_or("").find("kxsim: hosting;") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    relay.Freeze();
+    const ProcessResult hosted = AwaitKxsim(host, work_);
+    EXPECT_EQ(hosted.status, HeadlessMachine::kScriptSpentStatus) << hosted.err;
+    EXPECT_NE(hosted.err.find("kxsim: lost the relay: the relay has stopped taking what is sent: "
+                              "1048576 bytes waited to go; the game goes on here\n"),
+              std::string::npos)
+        << hosted.err;
+    const std::vector<std::string> pictures = DirectoryNames(work_ / "plain");
+    EXPECT_FALSE(pictures.empty());
+    EXPECT_EQ(DirectoryNames(work_ / "snaps"), pictures);
+    for (const std::string& name : pictures)
+        EXPECT_TRUE(ReadFileBytes(work_ / "snaps" / name) == ReadFileBytes(work_ / "plain" / name))
+            << name;
 }
 
 }  // namespace

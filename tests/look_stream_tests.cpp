@@ -197,7 +197,7 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
     struct Case {
         const char* what;
         std::function<void(Stream&)> change;
-        std::string told;  // the first mismatch begins so
+        std::string told;  // the first mismatch
     };
     const Case cases[] = {
         {"a round's picture",
@@ -205,11 +205,11 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
              std::get<net::RoundEnd>(s[firstOf(net::RoundEnd{})]).pictureDigest ^= 1;
          },
          "the picture at the end of round 1 is not the host's"},
-        {"a key",
+        {"a key (the answer to how many play)",
          [&](Stream& s) {
              s[firstOf(net::Key{})] = net::Key{'q', 0};
          },
-         ""},
+         "the program ended with status 106 where the host's went on"},
         {"the end cut off", [&](Stream& s) { s.resize(s.size() - 5); },
          "the program ended with status 124 after the host's stream was cut"},
         {"a second start", [&](Stream& s) { s.insert(s.begin() + 3, net::Start{}); },
@@ -227,9 +227,7 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
         Follow(changed, scenario.options, snaps, follower, seed);
         const std::vector<std::string> told = follower.Mismatches();
         ASSERT_FALSE(told.empty()) << "no mismatch was reported";
-        if (!c.told.empty()) {
-            EXPECT_EQ(told.front(), c.told);
-        }
+        EXPECT_EQ(told.front(), c.told);
     }
 }
 

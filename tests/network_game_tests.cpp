@@ -11,6 +11,7 @@
 #include "dos/program.h"
 #include "game/game.h"
 #include "host/private_folder.h"
+#include "netplay/follower_link.h"
 #include "netplay/network_host.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/relay_process.h"
@@ -63,9 +64,9 @@ TEST(NetworkGame, ARemotePadSteersItsPlayerAsItsOwnKeyWouldAtTheSameLook) {
     ASSERT_TRUE(local);
 
     RelayProcess relay;
-    std::string why;
-    auto host = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings(), why);
-    ASSERT_TRUE(host) << why;
+    auto opened = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<NetworkHost> host = std::move(*opened);
     auto pad = ConnectTo(relay.Endpoint());
     ASSERT_TRUE(pad && SendMessage(*pad, net::Join{host->Code(), net::Role::Pad, 2, {}}));
     Keyboard seating;
@@ -90,38 +91,32 @@ TEST(NetworkGame, ARemotePadSteersItsPlayerAsItsOwnKeyWouldAtTheSameLook) {
     EXPECT_TRUE(*remote == *local) << "the remote push steered otherwise";
 }
 
-// A follower at the relay: its connection's messages of the stream go into its StreamFollower
-// on a thread of its own, until the End or the connection's end.
+// A follower at the relay, as kxsim's: its NetworkFollower pumped on a thread of its own, until
+// the End or the connection's end.
 class RemoteFollower {
   public:
     RemoteFollower(const net::RelayEndpoint& relay, const net::RoomCode& code)
-        : client_(ConnectTo(relay)) {
-        joined_ = client_ && SendMessage(*client_, net::Join{code, net::Role::Follower, 0, {}});
-        receiver_ = std::thread([this] { Receive(); });
+        : client_(ConnectTo(relay)), follower_({std::string(net::CodeText(code)), 0, {}, ""}) {
+        if (client_) receiver_ = std::thread([this] { Receive(); });
     }
-    ~RemoteFollower() { receiver_.join(); }
+    ~RemoteFollower() {
+        if (receiver_.joinable()) receiver_.join();
+    }
     RemoteFollower(const RemoteFollower&) = delete;
     RemoteFollower& operator=(const RemoteFollower&) = delete;
 
-    bool Joined() const { return joined_; }
-    StreamFollower& Stream() { return follower_; }
+    bool Joined() const { return client_ != nullptr; }
+    StreamFollower& Stream() { return follower_.Stream(); }
 
   private:
     void Receive() {
-        while (joined_) {
-            const auto message = ReceiveMessage(*client_, 20s);
-            if (!message) break;
-            const auto type = static_cast<uint8_t>(net::TypeOf(*message));
-            if (net::ClassOf(type) != net::MessageClass::Stream) continue;  // Joined, a Seat
-            follower_.Take(*message);
-            if (std::holds_alternative<net::End>(*message)) break;
-        }
-        follower_.Close();
+        if (!JoinOver(follower_, *client_)) return;
+        while (follower_.State() == NetworkFollower::Phase::Following)
+            PumpOver(follower_, *client_, 200ms);
     }
 
     std::unique_ptr<net::RelayClient> client_;
-    bool joined_ = false;
-    StreamFollower follower_;
+    NetworkFollower follower_;
     std::thread receiver_;
 };
 
@@ -164,9 +159,9 @@ TEST(NetworkGame, ThreePadsSteerTheHostsGameAndThreeFollowersShowItExactly) {
     ASSERT_TRUE(local);
 
     RelayProcess relay;
-    std::string why;
-    auto host = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings(), why);
-    ASSERT_TRUE(host) << why;
+    auto opened = NetworkHost::Open(relay.Endpoint(), KeysOfTheSettings());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<NetworkHost> host = std::move(*opened);
     std::unique_ptr<net::RelayClient> pads[5];
     Keyboard seating;
     for (uint8_t player = 2; player <= 4; ++player) {

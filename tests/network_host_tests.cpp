@@ -21,9 +21,9 @@ struct Remote {
 class NetworkHostAtARelay : public testing::Test {
   protected:
     void SetUp() override {
-        std::string why;
-        host_ = NetworkHost::Open(relay_.Endpoint(), ShippedSteeringKeys(), why);
-        ASSERT_TRUE(host_) << why;
+        auto opened = NetworkHost::Open(relay_.Endpoint(), ShippedSteeringKeys());
+        ASSERT_TRUE(opened) << opened.error();
+        host_ = std::move(*opened);
     }
 
     // A pad joins, and the host seats it.

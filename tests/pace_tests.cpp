@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "game/game.h"
 #include "pc/realtime_machine.h"
@@ -18,49 +21,90 @@ namespace {
 constexpr int64_t kMs = 1'000'000;
 
 // A wall clock that moves only as told: by `drift` at each reading (the host's own time going
-// by while the program works) and to the end of each sleep. Counts the sleeps.
+// by while the program works) and to the end of each sleep. Counts the sleeps. Keys told to
+// arrive at a moment go into the keyboard once the clock has reached it, as a typist's would.
 class FakeWallClock : public WallClock {
   public:
+    // The clock's reading when the test starts: the model's 0, while the model never lags.
+    static constexpr int64_t kStartNs = 1'000'000'000'000;
+
     explicit FakeWallClock(std::function<int64_t()> drift = {}) : drift_(std::move(drift)) {}
 
     int64_t NowNs() override {
         if (drift_) nowNs_ += drift_();
+        Deliver();
         return nowNs_;
     }
     void SleepUntil(int64_t untilNs) override {
         ++sleeps_;
         nowNs_ = std::max(nowNs_, untilNs);
-    }
-    void SleepUntilKey(int64_t untilNs, Keyboard& keyboard) override {
-        EXPECT_FALSE(keyboard.HasKey()) << "a sleep that wakes for a key began with one waiting";
-        ++keySleeps_;
-        nowNs_ = std::max(nowNs_, untilNs);
+        Deliver();
     }
 
     void Advance(int64_t ns) { nowNs_ += ns; }
-    int64_t Sleeps() const { return sleeps_ + keySleeps_; }
-    int64_t KeySleeps() const { return keySleeps_; }
+    // The reading now, without drift or deliveries: where a look happened.
+    int64_t PeekNs() const { return nowNs_; }
+    // `key` arrives in `keyboard` when the clock reaches `atNs`; arrivals told in order.
+    void Arrive(Keyboard& keyboard, int64_t atNs, BiosKey key) {
+        keyboard_ = &keyboard;
+        arrivals_.push_back({atNs, key});
+    }
+    int64_t Sleeps() const { return sleeps_; }
 
   private:
+    struct Arrival {
+        int64_t atNs;
+        BiosKey key;
+    };
+    void Deliver() {
+        while (!arrivals_.empty() && arrivals_.front().atNs <= nowNs_) {
+            keyboard_->Push(arrivals_.front().key);
+            arrivals_.pop_front();
+        }
+    }
+
     std::function<int64_t()> drift_;
-    int64_t nowNs_ = 1'000'000'000'000;  // the host's clock did not start with the program
+    int64_t nowNs_ = kStartNs;  // the host's clock did not start with the program
     int64_t sleeps_ = 0;
-    int64_t keySleeps_ = 0;
+    Keyboard* keyboard_ = nullptr;
+    std::deque<Arrival> arrivals_;
 };
 
-// The real-time machine's processor on a fake wall clock; counts the clock readings.
+// The real-time machine's processor on a fake wall clock; counts the clock readings, and notes
+// each look at the keyboard (its modelled time and the wall clock's when it happened) and the
+// look after which each key was taken.
 class PacedMachine : public RealTimeMachine {
   public:
-    explicit PacedMachine(WallClock& wall) : RealTimeMachine(wall) {}
+    struct Look {
+        int64_t modelNs;
+        int64_t wallNs;  // since the model's 0
+    };
+    struct Taken {
+        size_t look;
+        BiosKey key;
+    };
+
+    explicit PacedMachine(FakeWallClock& wall) : RealTimeMachine(wall), wall_(wall) {}
     TimeOfDay Clock() override {
         ++readings_;
         return RealTimeMachine::Clock();
     }
+    void KeyboardLooked() override {
+        RealTimeMachine::KeyboardLooked();
+        looks_.push_back({ModelledNs(), wall_.PeekNs() - FakeWallClock::kStartNs});
+    }
+    void KeyTaken(BiosKey key) override { taken_.push_back({looks_.size() - 1, key}); }
+
     int64_t Readings() const { return readings_; }
+    const std::vector<Look>& Looks() const { return looks_; }
+    const std::vector<Taken>& TakenKeys() const { return taken_; }
     using RealTimeMachine::CatchUp;
 
   private:
+    FakeWallClock& wall_;
     int64_t readings_ = 0;
+    std::vector<Look> looks_;
+    std::vector<Taken> taken_;
 };
 
 struct PacedGame {
@@ -92,6 +136,19 @@ struct PacedGame {
     Graph graph{dos};
     Game game{dos, graph};
 };
+
+// How far the looks ran ahead of the wall clock at most: the modelled time of a look less the
+// wall clock's when it happened; and how far behind it.
+int64_t MostAheadNs(const std::vector<PacedMachine::Look>& looks) {
+    int64_t most = INT64_MIN;
+    for (const auto& look : looks) most = std::max(most, look.modelNs - look.wallNs);
+    return most;
+}
+int64_t MostBehindNs(const std::vector<PacedMachine::Look>& looks) {
+    int64_t most = INT64_MIN;
+    for (const auto& look : looks) most = std::max(most, look.wallNs - look.modelNs);
+    return most;
+}
 
 constexpr int64_t kFrameLooksNs = 3 * ModelledProcessor::kKeyboardLookNs;
 
@@ -179,16 +236,21 @@ TEST(Pace, AFrameLastsTwentyFiveModelledMilliseconds) {
 }
 
 // A program that looks at the keyboard until a key comes: each look costs modelled time, and
-// the processor sleeps (waking for a key) as far as the model ran ahead, once a slice.
+// the processor sleeps as far as the model ran ahead, each look within kLookLeadNs of its time
+// on the wall clock, and sleeping once every two of them, not at every look.
 TEST(Pace, ALoopOfLooksAtTheKeyboardSleepsInsteadOfSpinning) {
     PacedGame run;
     const int64_t startNs = run.wall.NowNs();
     constexpr int64_t kLooks = 100'000;  // a modelled second
+    constexpr int64_t kLeadNs = ModelledProcessor::kLookLeadNs;
     for (int64_t i = 0; i < kLooks; ++i) ASSERT_FALSE(run.dos.KeyPressed());
     EXPECT_EQ(run.machine.ModelledNs(), kLooks * ModelledProcessor::kKeyboardLookNs);
-    EXPECT_EQ(run.wall.KeySleeps(), 1'000 * kMs / ModelledProcessor::kSliceNs);
-    EXPECT_EQ(run.wall.Sleeps(), run.wall.KeySleeps());
-    EXPECT_EQ(run.wall.NowNs() - startNs, run.machine.ModelledNs()) << "slept to the model";
+    EXPECT_LE(run.wall.Sleeps(), 1'000 * kMs / (2 * kLeadNs));
+    EXPECT_GE(run.wall.Sleeps(), 1'000 * kMs / (2 * kLeadNs + ModelledProcessor::kKeyboardLookNs));
+    EXPECT_LE(std::abs(run.wall.NowNs() - startNs - run.machine.ModelledNs()), kLeadNs)
+        << "slept to the model";
+    EXPECT_LE(MostAheadNs(run.machine.Looks()), kLeadNs);
+    EXPECT_LE(MostBehindNs(run.machine.Looks()), kLeadNs);
 
     // A key waiting: the look sees it at once.
     run.machine.keyboard.Push({' ', 0x39});
@@ -251,6 +313,94 @@ TEST(Pace, CatchingUpRunsAheadOfTheWallClockWithoutSleeping) {
     EXPECT_GE(run.wall.NowNs() - wallBefore, 1'000 * kMs - ModelledProcessor::kSliceNs);
     EXPECT_LE(run.wall.NowNs() - wallBefore, 1'000 * kMs)
         << "slept one second's frames, not the ten and a half run ahead";
+}
+
+// Keys typed at chosen moments of a round: each is taken by the first of the frame's three looks
+// whose modelled time it came by, as on a PC, where the looks come at the end of each 25 ms
+// frame, 10 us apart, the second before the look-ahead and the third after the move. So two
+// keys typed a few milliseconds apart during a frame are both taken in it, and Right then Down
+// turns the player back into its own trail.
+TEST(Pace, AKeyIsTakenByTheFirstLookOfTheFrameAfterItCame) {
+    constexpr int64_t kUs = 1'000;
+    struct Arrival {
+        int64_t atNs;  // from the start of the first frame
+        char key;
+    };
+    struct Place {
+        size_t frame;
+        size_t look;  // 1, 2 or 3
+    };
+    struct Case {
+        const char* what;
+        std::vector<Arrival> arrivals;
+        std::vector<Place> taken;
+        bool crashes;  // player 1 rides into its own trail in the second frame
+    };
+    // The first frame's looks end at 24.98, 24.99 and 25.00 ms; each frame lasts 25 ms.
+    const Case cases[] = {
+        {"Right then Down 2 ms apart", {{35 * kMs, 'd'}, {37 * kMs, 's'}}, {{1, 1}, {1, 2}}, true},
+        {"Right then Down 0.5 ms apart, late in the frame",
+         {{49 * kMs, 'd'}, {49'500 * kUs, 's'}},
+         {{1, 1}, {1, 2}},
+         true},
+        {"three keys in one frame",
+         {{1 * kMs, 'w'}, {2 * kMs, 'x'}, {3 * kMs, 'y'}},
+         {{0, 1}, {0, 2}, {0, 3}},
+         false},
+        {"a key just before the frame's first look", {{24'900 * kUs, 'x'}}, {{0, 1}}, false},
+        {"a key just after the frame's last look", {{25'001 * kUs, 'x'}}, {{1, 1}}, false},
+        {"Right, then Down in the next frame",
+         {{30 * kMs, 'd'}, {60 * kMs, 's'}},
+         {{1, 1}, {2, 1}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacedGame run;
+        CalibrateSpeed(run.game);
+        run.game.settings.keys[1] = {0, 'w', 'd', 's', 'a'};
+        run.game.playerCount = run.game.aliveCount = 3;  // one crash does not end the round
+        run.game.x[3] = 300;
+        run.game.y[3] = 400;
+        run.game.dir[3] = Up;
+        run.game.alive[3] = 1;
+        const int64_t firstFrameNs = run.machine.ModelledNs();
+        for (const Arrival& a : c.arrivals)
+            run.wall.Arrive(run.machine.keyboard, FakeWallClock::kStartNs + firstFrameNs + a.atNs,
+                            {static_cast<uint8_t>(a.key), 0});
+        for (int frame = 0; frame < 4; ++frame) run.FrameNs();
+
+        const auto& looks = run.machine.Looks();
+        ASSERT_EQ(looks.size(), 12u);
+        EXPECT_LE(MostAheadNs(looks), kMs) << "a look ran ahead of the wall clock";
+        EXPECT_LE(MostBehindNs(looks), kMs) << "a look lagged the wall clock";
+        const auto& taken = run.machine.TakenKeys();
+        ASSERT_EQ(taken.size(), c.taken.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].key.ch, c.arrivals[i].key);
+            EXPECT_EQ(taken[i].look / 3, c.taken[i].frame) << "key " << i;
+            EXPECT_EQ(taken[i].look % 3 + 1, c.taken[i].look) << "key " << i;
+        }
+        EXPECT_EQ(run.game.alive[1] == 0, c.crashes);
+    }
+}
+
+// A loop of looks at the keyboard (the results screen's) takes a key at a look whose modelled
+// time is within a millisecond of its coming, wherever it comes.
+TEST(Pace, ALoopOfLooksTakesAKeyWithinAMillisecondOfItsComing) {
+    const int64_t arrivals[] = {7'345'600, 10'000'000, 10'005'000, 123'456'789};
+    for (const int64_t atNs : arrivals) {
+        SCOPED_TRACE(atNs);
+        PacedGame run;
+        run.wall.Arrive(run.machine.keyboard, FakeWallClock::kStartNs + atNs, {' ', 0x39});
+        while (!run.dos.KeyPressed()) {
+        }
+        const int64_t lookNs = run.machine.Looks().back().modelNs;
+        EXPECT_GE(lookNs, atNs - kMs);
+        EXPECT_LE(lookNs, atNs + kMs + ModelledProcessor::kKeyboardLookNs);
+        EXPECT_LE(MostAheadNs(run.machine.Looks()), kMs) << "a look ran ahead of the wall clock";
+        EXPECT_LE(MostBehindNs(run.machine.Looks()), kMs) << "a look lagged the wall clock";
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// kxrelay's command line: the options it gives, and each mistake named.
+// kxrelay's command line: the options it gives, and each mistake named. The forms of its
+// address and numbers are host_port_tests' and decimal_number_tests'.
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,12 @@
 
 namespace {
 
-relay::RelayOptions Parsed(const std::vector<std::string>& args) {
-    const auto parsed = ParseRelayCommandLine(args);
-    if (const auto* error = std::get_if<std::string>(&parsed)) ADD_FAILURE() << *error;
-    if (const auto* options = std::get_if<relay::RelayOptions>(&parsed)) return *options;
-    return {};
+using Action = RelayCommandLine::Action;
+
+relay::RelayOptions Parsed(const std::vector<std::string_view>& args) {
+    const RelayCommandLine line = ParseRelayCommandLine(args);
+    EXPECT_EQ(line.action, Action::Run) << line.mistake;
+    return line.options;
 }
 
 TEST(RelayCommandLine, ListensOnLoopbackPort7777ByDefault) {
@@ -70,16 +72,30 @@ TEST(RelayCommandLine, TakesEveryOption) {
     EXPECT_EQ(options.limits.opensPerSecond, 7u);
 }
 
+TEST(RelayCommandLine, ListensOnAnIpv6AddressInBracketsAndAnyFreePort) {
+    const relay::RelayOptions loopback = Parsed({"--listen", "[::1]:7777"});
+    EXPECT_EQ(loopback.address, "::1");
+    EXPECT_EQ(loopback.port, 7777);
+    const relay::RelayOptions any = Parsed({"--listen", "[::]:0"});
+    EXPECT_EQ(any.address, "::");
+    EXPECT_EQ(any.port, 0);
+}
+
 TEST(RelayCommandLine, NamesEachMistake) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases{
         {{"--listen", "7777"}, "bad value for --listen: 7777"},
         {{"--listen", ":7777"}, "bad value for --listen: :7777"},
         {{"--listen", "127.0.0.1:65536"}, "bad value for --listen: 127.0.0.1:65536"},
         {{"--listen", "127.0.0.1:80x"}, "bad value for --listen: 127.0.0.1:80x"},
+        {{"--listen", "::1:7777"}, "bad value for --listen: ::1:7777"},
         {{"--max-peers", "0"}, "bad value for --max-peers: 0"},
+        {{"--max-peers", "1001"}, "bad value for --max-peers: 1001"},
         {{"--max-peers", "-1"}, "bad value for --max-peers: -1"},
+        {{"--max-rooms", "1000001"}, "bad value for --max-rooms: 1000001"},
         {{"--idle-seconds", "0"}, "bad value for --idle-seconds: 0"},
+        {{"--host-grace-seconds", "86401"}, "bad value for --host-grace-seconds: 86401"},
         {{"--max-stream-bytes", "10"}, "bad value for --max-stream-bytes: 10"},
+        {{"--max-stream-bytes", "4294967297"}, "bad value for --max-stream-bytes: 4294967297"},
         {{"--max-bytes", "1000"}, "bad value for --max-bytes: 1000"},
         {{"--max-rooms-per-address", "0"}, "bad value for --max-rooms-per-address: 0"},
         {{"--opens-per-second", "0.5"}, "bad value for --opens-per-second: 0.5"},
@@ -87,13 +103,19 @@ TEST(RelayCommandLine, NamesEachMistake) {
         {{"--key", "k.pem"}, "--cert and --key go together"},
         {{"--allow-origin"}, "--allow-origin needs a value"},
         {{"--port", "1"}, "unknown option --port"},
+        {{"--port", "1", "--help"}, "unknown option --port"},
     };
     for (const auto& [args, error] : cases) {
-        const auto parsed = ParseRelayCommandLine(args);
-        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << error;
-        EXPECT_EQ(std::get<std::string>(parsed), error);
+        const RelayCommandLine line = ParseRelayCommandLine(args);
+        EXPECT_EQ(line.action, Action::Mistake) << error;
+        EXPECT_EQ(line.mistake, error);
     }
-    EXPECT_TRUE(std::holds_alternative<RelayHelp>(ParseRelayCommandLine({"--help"})));
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"--help"}, {"--max-peers", "3", "--help", "--port"}}) {
+        const RelayCommandLine line = ParseRelayCommandLine(args);
+        EXPECT_EQ(line.action, Action::Help);
+        EXPECT_EQ(line.mistake, "");
+    }
 }
 
 }  // namespace

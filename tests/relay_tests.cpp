@@ -2,15 +2,23 @@
 // connections: it routes a room's messages as NETWORK.md says, and refuses and closes
 // whatever it should.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "net/relay_url.h"
 #include "tests/support/relay_talk.h"
 
 namespace {
@@ -406,27 +414,27 @@ TEST(Relay, AnswersTheKeepAliveOfAConnectionSilentForItsInterval) {
     EXPECT_EQ(Expect<FromPeer>(*room.host), (FromPeer{peer, Bytes(Ping{1})}));
 }
 
-// A self-signed certificate and its key in a folder of the test's, for `name` (the subject's
-// CN and its one subjectAltName, such as "IP:127.0.0.1"); the certificate's path.
-std::string MakeCertificate(const std::string& folderName, const std::string& name) {
-    const std::string folder = testing::TempDir() + folderName;
-    const std::string cert = folder + "/cert.pem", key = folder + "/key.pem";
+// A self-signed certificate for `name` (its one subjectAltName, such as "IP:127.0.0.1", and its
+// CN) and its key, made for a test in `folder`; the relay's options that serve them.
+struct Certificate {
+    std::string cert, key;
+    std::vector<std::string> Options() const { return {"--cert", cert, "--key", key}; }
+};
+Certificate MakeCertificate(const std::string& folder, const std::string& name = "IP:127.0.0.1") {
+    Certificate made{folder + "/cert.pem", folder + "/key.pem"};
     const std::string cn = name.substr(name.find(':') + 1);
     const std::string make = "mkdir -p '" + folder + "' && openssl req -x509 -newkey rsa:2048 " +
                              "-nodes -days 1 -subj /CN=" + cn + " -addext subjectAltName=" + name +
-                             " -keyout '" + key + "' -out '" + cert + "' 2>/dev/null";
+                             " -keyout '" + made.key + "' -out '" + made.cert + "' 2>/dev/null";
     EXPECT_EQ(std::system(make.c_str()), 0);
-    return cert;
-}
-
-std::string KeyBeside(const std::string& cert) {
-    return cert.substr(0, cert.rfind('/')) + "/key.pem";
+    return made;
 }
 
 // wss:// with a certificate the test makes for 127.0.0.1 and trusts.
 TEST(Relay, ServesTlsWithTheCertificateGiven) {
-    const std::string cert = MakeCertificate("kx_relay_tls", "IP:127.0.0.1");
-    RelayProcess relay({"--cert", cert, "--key", KeyBeside(cert)});
+    const Certificate made = MakeCertificate(testing::TempDir() + "kx_relay_tls");
+    const std::string& cert = made.cert;
+    RelayProcess relay(made.Options());
     RelayEndpoint endpoint = relay.Endpoint();
     endpoint.tls = true;
     EXPECT_FALSE(ConnectTo(endpoint)) << "a certificate nobody trusts";
@@ -442,14 +450,190 @@ TEST(Relay, ServesTlsWithTheCertificateGiven) {
 // A certificate the client trusts but issued for another name is no certificate of the relay's:
 // wss:// checks the host name, not only the signature.
 TEST(Relay, RefusesATrustedCertificateIssuedForAnotherName) {
-    const std::string cert = MakeCertificate("kx_relay_tls_other", "DNS:relay.other.example");
-    RelayProcess relay({"--cert", cert, "--key", KeyBeside(cert)});
+    const Certificate made =
+        MakeCertificate(testing::TempDir() + "kx_relay_tls_other", "DNS:relay.other.example");
+    RelayProcess relay(made.Options());
     RelayEndpoint endpoint = relay.Endpoint();
     endpoint.tls = true;
-    endpoint.caFile = cert;
+    endpoint.caFile = made.cert;
     std::string why;
     EXPECT_FALSE(ConnectTo(endpoint, &why)) << "connected to 127.0.0.1 with a certificate of "
                                                "relay.other.example";
+}
+
+// A WebSocket client of the test's own on a socket of 127.0.0.1 (in TLS when it has a
+// certificate to trust), to send frames as no library's client would.
+class RawClient {
+  public:
+    RawClient(int port, const std::string& trustedCert) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address))
+            return;
+        if (!trustedCert.empty()) {
+            context_.reset(SSL_CTX_new(TLS_client_method()));
+            SSL_CTX_load_verify_locations(context_.get(), trustedCert.c_str(), nullptr);
+            SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
+            tls_.reset(SSL_new(context_.get()));
+            SSL_set_fd(tls_.get(), fd_);
+            if (SSL_connect(tls_.get()) != 1) return;
+        }
+        const std::string request =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+            "Sec-WebSocket-Protocol: kormivex\r\n\r\n";
+        if (!Send(std::vector<uint8_t>(request.begin(), request.end()))) return;
+        std::string response;
+        while (response.find("\r\n\r\n") == std::string::npos) {
+            const std::vector<uint8_t> more = Read();
+            if (more.empty()) return;
+            response.append(more.begin(), more.end());
+        }
+        upgraded_ = response.starts_with("HTTP/1.1 101 ");
+        rest_.assign(response.begin() + static_cast<long>(response.find("\r\n\r\n") + 4),
+                     response.end());
+    }
+    ~RawClient() {
+        tls_.reset();
+        if (fd_ >= 0) close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Upgraded() const { return upgraded_; }
+
+    bool Send(const std::vector<uint8_t>& bytes) {
+        if (tls_) return SSL_write(tls_.get(), bytes.data(), static_cast<int>(bytes.size())) > 0;
+        return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // What the relay sent within `wait` after what was read before: empty when the connection
+    // was closed, or nothing came.
+    std::vector<uint8_t> Read(milliseconds wait = kRelayWait) {
+        if (!rest_.empty()) return std::exchange(rest_, {});
+        if (!tls_ || SSL_pending(tls_.get()) == 0) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(wait.count())) != 1) return {};
+        }
+        std::vector<uint8_t> bytes(4096);
+        const long got = tls_ ? SSL_read(tls_.get(), bytes.data(), static_cast<int>(bytes.size()))
+                              : read(fd_, bytes.data(), bytes.size());
+        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        return bytes;
+    }
+
+    // Whether the relay closed the connection (its close frame, if it sends one, aside) within
+    // `wait`.
+    bool ClosedByTheRelay(milliseconds wait) {
+        for (std::vector<uint8_t> bytes = Read(wait); !bytes.empty(); bytes = Read(wait))
+            if ((bytes[0] & 0x0f) != 0x8) return false;  // a frame but a close
+        pollfd ready{fd_, POLLIN, 0};
+        return poll(&ready, 1, 0) == 1;  // readable with nothing to read: closed, not silent
+    }
+
+  private:
+    int fd_ = -1;
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_{nullptr, SSL_CTX_free};
+    std::unique_ptr<SSL, decltype(&SSL_free)> tls_{nullptr, SSL_free};
+    bool upgraded_ = false;
+    std::vector<uint8_t> rest_;  // read past the response's head
+};
+
+// A client's frame of `opcode` with `payload`, masked or not, its length in 16 bits if `long16`.
+std::vector<uint8_t> ClientFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool masked,
+                                 bool long16 = false) {
+    std::vector<uint8_t> frame{static_cast<uint8_t>(0x80 | opcode)};
+    const uint8_t maskBit = masked ? 0x80 : 0;
+    if (long16)
+        frame.insert(frame.end(), {static_cast<uint8_t>(maskBit | 126),
+                                   static_cast<uint8_t>(payload.size() >> 8),
+                                   static_cast<uint8_t>(payload.size())});
+    else
+        frame.push_back(static_cast<uint8_t>(maskBit | payload.size()));
+    const uint8_t key[4] = {0x37, 0xfa, 0x21, 0x3d};
+    if (masked) frame.insert(frame.end(), key, key + 4);
+    for (size_t i = 0; i < payload.size(); ++i)
+        frame.push_back(masked ? static_cast<uint8_t>(payload[i] ^ key[i % 4]) : payload[i]);
+    return frame;
+}
+
+// A frame a client did not mask closes its connection, as RFC 6455 has a server do, whatever
+// came before it and whatever it holds, over ws:// and wss://; one it masked is answered.
+TEST(Relay, ClosesAConnectionAtAFrameItsClientDidNotMask) {
+    constexpr uint8_t kBinary = 0x2, kPing = 0x9;
+    const std::vector<uint8_t> open = Bytes(Open{});
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> frames;
+        bool answered;  // an Opened comes for the Open
+    };
+    const Case cases[] = {
+        {"a masked Open", {ClientFrame(kBinary, open, true)}, true},
+        {"an unmasked Open", {ClientFrame(kBinary, open, false)}, false},
+        {"an unmasked Open, its length in 16 bits",
+         {ClientFrame(kBinary, open, false, true)},
+         false},
+        {"an unmasked ping after a masked Open",
+         {ClientFrame(kBinary, open, true), ClientFrame(kPing, {}, false)},
+         true},
+    };
+    const Certificate made = MakeCertificate(testing::TempDir() + "kx_relay_unmasked");
+    for (const bool tls : {false, true}) {
+        RelayProcess relay(tls ? made.Options() : std::vector<std::string>{});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (tls ? " over wss://" : " over ws://"));
+            RawClient client(relay.Port(), tls ? made.cert : "");
+            ASSERT_TRUE(client.Upgraded());
+            ASSERT_TRUE(client.Send(c.frames.front()));
+            if (c.answered) {
+                const std::vector<uint8_t> answer = client.Read();
+                ASSERT_GE(answer.size(), 3u);
+                EXPECT_EQ(answer[0], 0x80 | kBinary);
+                EXPECT_EQ(answer[2], static_cast<uint8_t>(MessageType::Opened));
+            }
+            for (size_t i = 1; i < c.frames.size(); ++i) ASSERT_TRUE(client.Send(c.frames[i]));
+            const bool closes = c.frames.size() > 1 || !c.answered;
+            EXPECT_EQ(client.ClosedByTheRelay(closes ? kRelayWait : kNothingComes), closes);
+        }
+    }
+}
+
+// Whether this machine has IPv6's loopback address: a socket can be bound to it.
+bool HasIpv6Loopback() {
+    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// kxrelay --listen [::1]:0, reached through the URLs a host and a follower are given.
+TEST(Relay, ListensOnIpv6LoopbackAndIsReachedByItsBracketedUrl) {
+    if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1 to listen on";
+    RelayProcess relay({}, "::1");
+    const std::string url = "ws://[::1]:" + std::to_string(relay.Port());
+    const std::optional<RelayAddress> address = ParseRelayUrl(url);
+    ASSERT_TRUE(address) << url;
+    EXPECT_EQ(RelayUrl(*address), url);
+    std::string why;
+    auto host = ConnectTo(EndpointOf(*address), &why);
+    ASSERT_TRUE(host) << why;
+    ASSERT_TRUE(SendMessage(*host, Open{}));
+    const Opened opened = Expect<Opened>(*host);
+    const std::optional<RoomAddress> room =
+        ParseRoomUrl(url + "/" + std::string(CodeText(opened.code)));
+    ASSERT_TRUE(room);
+    auto follower = ConnectTo(EndpointOf(room->relay), &why);
+    ASSERT_TRUE(follower) << why;
+    ASSERT_TRUE(SendMessage(*follower, Join{room->code, Role::Follower, 0, {}}));
+    const Joined joined = Expect<Joined>(*follower);
+    EXPECT_EQ(Expect<PeerJoined>(*host), (PeerJoined{joined.peer, Role::Follower, 0, {}}));
 }
 
 }  // namespace

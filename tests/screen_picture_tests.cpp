@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "pc/video/screen_copy.h"
 #include "pc/video/screen_picture.h"
+
+// How a failed check shows a placement: "scaleX,scaleY x,y widthxheight".
+void PrintTo(const PicturePlacement& place, std::ostream* out) {
+    *out << place.scaleX << "," << place.scaleY << " " << place.target.x << "," << place.target.y
+         << " " << place.target.width << "x" << place.target.height;
+}
 
 namespace {
 
@@ -21,28 +28,7 @@ TEST(ScreenPlace, EveryModeIsShownAtTheShapeOfA43Monitor) {
         EXPECT_EQ(MonitorSize(picture), shown) << picture.width << "x" << picture.height;
 }
 
-TEST(ScreenPlace, ScalesByTheLargestWholeFactorThatFitsAndCentres) {
-    struct Case {
-        PixelSize shown, output;
-        PixelRect expected;
-    };
-    const Case cases[] = {
-        {{640, 480}, {640, 480}, {0, 0, 640, 480}},
-        {{640, 480}, {1280, 960}, {0, 0, 1280, 960}},
-        {{640, 480}, {1600, 1200}, {160, 120, 1280, 960}},  // 3x would be 1920 wide
-        {{640, 480}, {1919, 1440}, {319, 240, 1280, 960}},  // one pixel short of 3x
-        {{640, 480}, {1920, 1080}, {320, 60, 1280, 960}},   // a wide desktop: bars at the sides
-        {{800, 600}, {1920, 1080}, {560, 240, 800, 600}},
-        {{800, 600}, {2400, 1800}, {0, 0, 2400, 1800}},
-        // A window smaller than the picture: shrunk to fit, its shape kept.
-        {{640, 480}, {320, 480}, {0, 120, 320, 240}},
-        {{800, 600}, {640, 480}, {0, 0, 640, 480}},
-        {{640, 480}, {0, 0}, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlaceOnOutput(c.shown, c.output), c.expected)
-            << c.shown.width << "x" << c.shown.height << " in " << c.output.width << "x"
-            << c.output.height;
+TEST(ScreenPlace, WholeScaleIsTheLargestWholeFactorThatFits) {
     EXPECT_EQ(WholeScale({640, 480}, {1366, 768}), 1);
     EXPECT_EQ(WholeScale({640, 480}, {2560, 1440}), 3);
     EXPECT_EQ(WholeScale({640, 480}, {600, 400}), 1);  // never below 1: the window is made so
@@ -74,30 +60,62 @@ TEST(ScreenPlace, SharpFillsTheOutputAtTheMonitorsShapeAfterWholeFactors) {
         {{0, 0}, {640, 480}, {1, 1, {0, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
-        const PicturePlacement place = PlacePicture(c.picture, c.output, Scaling::Sharp);
-        EXPECT_EQ(place, c.expected)
+        EXPECT_EQ(PlacePicture(c.picture, c.output, Scaling::Sharp), c.expected)
             << c.picture.width << "x" << c.picture.height << " in " << c.output.width << "x"
-            << c.output.height << ": " << place.scaleX << "," << place.scaleY << " "
-            << place.target.x << "," << place.target.y << " " << place.target.width << "x"
-            << place.target.height;
+            << c.output.height;
     }
 }
 
-TEST(ScreenPlace, WholeFactorScalingKeepsWholeMultiplesOfTheMonitorSize) {
+// Whole factors: each row a whole number of times in every mode, at the monitor's 4:3 shape.
+// 640x480 and 800x600 repeat their columns as often; the text mode's and 640x350's columns
+// fill the shape's width, scaleX or scaleX + 1 window columns each, and at least one.
+TEST(ScreenPlace, WholeFactorScalingRepeatsEveryRowAWholeNumberOfTimesAtTheMonitorsShape) {
     struct Case {
         PixelSize picture, output;
         PicturePlacement expected;
     };
     const Case cases[] = {
+        {{640, 480}, {1440, 1080}, {2, 2, {80, 60, 1280, 960}}},
+        {{640, 480}, {1920, 1080}, {2, 2, {320, 60, 1280, 960}}},  // bars at the sides
+        {{640, 480}, {2560, 1440}, {3, 3, {320, 0, 1920, 1440}}},
+        {{640, 480}, {1919, 1440}, {2, 2, {319, 240, 1280, 960}}},  // one short of 3x
         {{800, 600}, {1440, 1080}, {1, 1, {320, 240, 800, 600}}},
-        {{640, 400}, {1440, 1080}, {2, 2, {80, 60, 1280, 960}}},  // 640x480 twice
-        {{640, 350}, {1920, 1440}, {3, 3, {0, 0, 1920, 1440}}},
-        {{640, 480}, {600, 450}, {1, 1, {0, 0, 600, 450}}},  // too small: shrunk to fit
+        {{800, 600}, {1920, 1080}, {1, 1, {560, 240, 800, 600}}},
+        {{800, 600}, {2400, 1800}, {3, 3, {0, 0, 2400, 1800}}},
+        // The text screen's 400 rows twice (three times would be 1200), 1067 columns wide.
+        {{640, 400}, {1440, 1080}, {1, 2, {186, 140, 1067, 800}}},
+        {{640, 400}, {1920, 1080}, {1, 2, {426, 140, 1067, 800}}},
+        {{640, 400}, {2560, 1440}, {2, 3, {480, 120, 1600, 1200}}},
+        {{640, 400}, {3840, 2160}, {4, 5, {586, 80, 2667, 2000}}},
+        // EGA's 350 rows three times, 1400 columns: its columns 2.1875 times.
+        {{640, 350}, {1440, 1080}, {2, 3, {20, 15, 1400, 1050}}},
+        {{640, 350}, {1920, 1080}, {2, 3, {260, 15, 1400, 1050}}},
+        {{640, 350}, {2560, 1440}, {2, 4, {346, 20, 1867, 1400}}},
+        {{640, 350}, {1280, 1024}, {1, 2, {173, 162, 933, 700}}},
+        // Rows once: the 4:3 width, 533 and 467 columns, would drop columns, so each pixel is
+        // shown once, wider than 4:3. A window too small for the picture even once: shrunk
+        // to fit at the monitor's shape.
+        {{640, 400}, {700, 500}, {1, 1, {30, 50, 640, 400}}},
+        {{640, 350}, {800, 600}, {1, 1, {80, 125, 640, 350}}},
+        {{640, 400}, {600, 450}, {1, 1, {0, 0, 600, 450}}},
+        {{640, 480}, {600, 450}, {1, 1, {0, 0, 600, 450}}},
+        {{640, 480}, {320, 480}, {1, 1, {0, 120, 320, 240}}},
+        {{640, 480}, {0, 0}, {1, 1, {0, 0, 0, 0}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlacePicture(c.picture, c.output, Scaling::WholeFactor), c.expected)
-            << c.picture.width << "x" << c.picture.height << " in " << c.output.width << "x"
-            << c.output.height;
+    for (const Case& c : cases) {
+        const PicturePlacement place = PlacePicture(c.picture, c.output, Scaling::WholeFactor);
+        EXPECT_EQ(place, c.expected) << c.picture.width << "x" << c.picture.height << " in "
+                                     << c.output.width << "x" << c.output.height;
+        // Where the picture fits: each row shown the same whole number of times, every column
+        // at least once, and in the modes of square pixels each column as often as each row.
+        if (c.output.width >= c.picture.width && c.output.height >= c.picture.height) {
+            EXPECT_EQ(place.target.height, c.picture.height * place.scaleY);
+            EXPECT_GE(place.target.width, c.picture.width);
+            if (c.picture.width * 3 == c.picture.height * 4) {
+                EXPECT_EQ(place.target.width, c.picture.width * place.scaleX);
+            }
+        }
+    }
 }
 
 TEST(ScreenPlace, TheWindowOpensAtTheLargest43SizeThatFitsTheDesktopComfortably) {

@@ -608,10 +608,12 @@ TEST_F(SettingsFile, ConcurrentSavesInPlaceAndAReaderSeeOnlyWholeFiles) {
         ++reads;
         if (reads % 2) {
             std::string bytes;
-            const bool read = ReadRegularFileOutside(kSettingsFileName, [&](auto block) {
-                bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
-                return true;
-            });
+            const Expected<bool> readable =
+                ReadRegularFileOutside(kSettingsFileName, [&](auto block) {
+                    bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+                    return true;
+                });
+            const bool read = readable && *readable;
             if (!read || (bytes != firstFile && bytes != secondFile)) {
                 ++torn;
                 tornExample = read ? bytes : "(unreadable)";

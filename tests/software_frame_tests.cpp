@@ -129,7 +129,8 @@ TEST(WindowSoftwareFrame, PartsDrawnAgainShowWhatAWholeDrawingShows) {
         {Scaling::Sharp, {1920, 1080}},  // full screen: bars at the sides
         {Scaling::Sharp, {500, 380}},    // smaller than the picture
         {Scaling::WholeFactor, {1600, 1200}},
-        {Scaling::WholeFactor, {700, 500}},  // shrunk to fit, nearest pixel
+        {Scaling::WholeFactor, {700, 500}},  // once; the text's columns the nearest to 533
+        {Scaling::WholeFactor, {600, 450}},  // 640x480 shrunk to fit, nearest pixel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.output.width) + "x" + std::to_string(c.output.height) +
@@ -227,6 +228,41 @@ TEST(WindowSoftwareFrame, DrawsWhatSdlsSoftwareRendererDrew) {
                     << picture.width << "x" << picture.height << " in " << output.width << "x"
                     << output.height << (scaling == Scaling::Sharp ? " sharp" : " whole factor");
             }
+}
+
+// Whole factors draw each picture row the same whole number of times, in order, in every mode,
+// and each column scaleX or scaleX + 1 times: as often as each row in 640x480 and 800x600.
+TEST(WindowSoftwareFrame, WholeFactorsDrawEveryRowAWholeNumberOfTimes) {
+    const PixelSize pictures[] = {{640, 400}, {640, 350}, {640, 480}, {800, 600}};
+    const PixelSize outputs[] = {{1440, 1080}, {1920, 1080}, {2560, 1440}};
+    for (const PixelSize picture : pictures)
+        for (const PixelSize output : outputs) {
+            SCOPED_TRACE(std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                         " in " + std::to_string(output.width) + "x" +
+                         std::to_string(output.height));
+            const PicturePlacement place = PlacePicture(picture, output, Scaling::WholeFactor);
+            // How many output pixels each picture pixel takes, each a pixel of its own.
+            const auto shown = [](int pixels, int outputPixels) {
+                std::vector<int> times(pixels);
+                int last = -1;
+                for (const PixelTap& tap : AxisTaps(pixels, 1, outputPixels, false)) {
+                    EXPECT_EQ(tap.weight, 0);
+                    EXPECT_GE(tap.first, last) << "in order";
+                    last = tap.first;
+                    ++times[tap.first];
+                }
+                return times;
+            };
+            for (const int times : shown(picture.height, place.target.height))
+                ASSERT_EQ(times, place.scaleY);
+            for (const int times : shown(picture.width, place.target.width)) {
+                ASSERT_GE(times, place.scaleX);
+                ASSERT_LE(times, place.scaleX + 1);
+                if (picture.width * 3 == picture.height * 4) {
+                    ASSERT_EQ(times, place.scaleY);
+                }
+            }
+        }
 }
 
 TEST(WindowSoftwareFrame, ChangedPartsAreTheSquaresThatChangedJoined) {

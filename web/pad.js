@@ -4,6 +4,7 @@
 // round trip the last one took (the host shows it as the player's lag). Its messages' bytes
 // come from network play's own codec (pad-codec.js); a wrong or closed room is a notice.
 "use strict";
+/* exported startPad */  // page.js starts the pad
 
 const padColours = { 1: "#00aa00", 2: "#00aaaa", 3: "#aa0000", 4: "#aa00aa" };
 const padButtons = { "pad-up": 1, "pad-right": 2, "pad-down": 3, "pad-left": 4, "pad-space": 0 };

@@ -138,7 +138,15 @@ function lastRelay() {
   const scheme = window.location.protocol === "https:" ? "wss" : "ws";
   return `${scheme}://${window.location.hostname || "127.0.0.1"}:7777`;
 }
+// Kept once a room was opened or joined through it, and only a relay's address.
 function keepRelay(url) {
+  let scheme = null;
+  try {
+    scheme = new URL(url).protocol;
+  } catch (error) {
+    return;  // no URL at all
+  }
+  if (scheme !== "ws:" && scheme !== "wss:") return;
   try {
     window.localStorage.setItem(relayKey, url);
   } catch (error) {
@@ -179,7 +187,6 @@ function networkGame(query) {
   } catch (error) {
     notice(`"${relayUrl}" is no relay address (${error.message}): it is ws://HOST:PORT or wss://HOST:PORT.`);
   }
-  keepRelay(relayUrl);
   const waiting = [];  // what the C++ sent before the connection opened
   let started = false;  // the C++ has begun to speak: it can be told of the close
   let closed = socket === null;
@@ -217,6 +224,7 @@ function networkGame(query) {
       else waiting.push(bytes);
     },
     kxRoomOpened(room) {
+      keepRelay(relayUrl);
       const page = new URL(window.location.href);
       page.search = "";
       page.hash = "";
@@ -237,6 +245,7 @@ function networkGame(query) {
         (error) => notice(`The pad link's QR code cannot be drawn: ${error.message}.`));
     },
     kxSeated(player) {
+      keepRelay(relayUrl);
       $("network-status").textContent = player
         ? `Following the host's game: your arrow keys, W D S A and Space steer player ${player}.`
         : "Following the host's game. Every player's seat is taken: your keys steer nobody.";

@@ -1,43 +1,47 @@
 // A room's QR code for phones (KxRoomQr.draw): the pad link drawn into a canvas black on white,
 // with a quiet zone of 4 modules and each module a whole number of pixels, so that a camera
-// reads it crisp. The modules come from the tree's own encoder, compiled for the page
-// (qr-code.js), loaded on the first draw.
+// reads it crisp. The modules come from the qrcode-generator library (qrcode-generator.js,
+// copied into the site by the build), loaded on the first draw: byte mode, error correction
+// level M, the smallest version that holds the text, at most version 10 (a small code reads
+// best off a screen), as the programs' own codes (net/qr_code.h).
 "use strict";
 
 window.KxRoomQr = (() => {
   const quietModules = 4;
-  let encoder;  // the promise of the loaded module, once asked for
+  const maxVersion = 10;
+  let library;  // the promise of the loaded library, once asked for
 
-  function loadEncoder() {
-    if (!encoder) {
-      encoder = new Promise((resolve, reject) => {
+  function loadLibrary() {
+    if (!library) {
+      library = new Promise((resolve, reject) => {
         const script = document.createElement("script");
-        script.src = "qr-code.js";
-        script.onload = () => resolve(window.kxQrCode());
-        script.onerror = () => reject(new Error("qr-code.js did not load"));
+        script.src = "qrcode-generator.js";
+        script.onload = () => resolve(window.qrcode);
+        script.onerror = () => reject(new Error("qrcode-generator.js did not load"));
         document.head.appendChild(script);
       });
-      encoder.catch(() => (encoder = undefined));  // a later draw tries again
+      library.catch(() => (library = undefined));  // a later draw tries again
     }
-    return encoder;
+    return library;
   }
 
-  // The code of `text`'s UTF-8 bytes: { size, modules }, modules[y * size + x] 1 where dark;
-  // null when the text is too long for a code.
+  // The code of `text`'s UTF-8 bytes: { size, dark(x, y) }; null when the text is too long for
+  // a code of at most version 10.
   async function encode(text) {
-    const qr = await loadEncoder();
-    const bytes = new TextEncoder().encode(text);
-    const textAt = qr._malloc(bytes.length + 1);
-    const modulesAt = qr._malloc(qr._kx_qr_max_modules());
+    const qrcode = await loadLibrary();
+    // The library's byte mode takes each character's low 8 bits: the UTF-8 bytes as characters.
+    const utf8 = new TextEncoder().encode(text);
+    const bytes = Array.from(utf8, (byte) => String.fromCharCode(byte)).join("");
+    const code = qrcode(0, "M");  // version 0: the smallest that holds the text
+    code.addData(bytes, "Byte");
     try {
-      qr.HEAPU8.set(bytes, textAt);
-      const size = qr._kx_qr_modules(textAt, bytes.length, modulesAt);
-      if (size === 0) return null;
-      return { size, modules: qr.HEAPU8.slice(modulesAt, modulesAt + size * size) };
-    } finally {
-      qr._free(textAt);
-      qr._free(modulesAt);
+      code.make();
+    } catch {
+      return null;  // too long for any version
     }
+    const size = code.getModuleCount();
+    if (size > 17 + 4 * maxVersion) return null;
+    return { size, dark: (x, y) => code.isDark(y, x) };
   }
 
   // Draws `text`'s code into `canvas` as large as the canvas's width allows: the canvas
@@ -56,7 +60,7 @@ window.KxRoomQr = (() => {
     context.fillStyle = "#000000";
     for (let y = 0; y < code.size; ++y)
       for (let x = 0; x < code.size; ++x)
-        if (code.modules[y * code.size + x])
+        if (code.dark(x, y))
           context.fillRect((x + quietModules) * modulePixels, (y + quietModules) * modulePixels,
             modulePixels, modulePixels);
     return modulePixels;

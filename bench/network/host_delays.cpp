@@ -59,9 +59,9 @@ std::string Join(Room& room, const net::RelayEndpoint& relay, net::Role role,
 }
 
 std::string SetUp(Room& room, const net::RelayEndpoint& relay) {
-    std::string why;
-    room.host = NetworkHost::Open(relay, ShippedSteeringKeys(), why);
-    if (!room.host) return why;
+    auto opened = NetworkHost::Open(relay, ShippedSteeringKeys());
+    if (!opened) return opened.error();
+    room.host = std::move(*opened);
     // The pads first, so they take the seats.
     for (int i = 0; i < kPeers; ++i) {
         if (auto failed = Join(room, relay, net::Role::Pad, room.pads[i]); !failed.empty())

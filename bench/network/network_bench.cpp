@@ -56,8 +56,7 @@ Options Parse(int argc, char** argv) {
         if (i + 1 >= argc) ExitWithUsage(option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--relay") {
-            std::string code;
-            const auto address = ParseRelayUrl(value, false, code);
+            const auto address = ParseRelayUrl(value);
             if (!address) ExitWithUsage("not a relay's URL: " + value);
             options.relay = net::EndpointOf(*address);
         } else if (option == "--relay-pid") {

@@ -27,14 +27,17 @@ void RaiseOpenFilesLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = ParseRelayCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::holds_alternative<RelayHelp>(parsed)) {
-        std::fputs(kRelayUsage, stdout);
-        return 0;
-    }
-    if (const auto* error = std::get_if<std::string>(&parsed)) {
-        std::fprintf(stderr, "kxrelay: %s\n%s", error->c_str(), kRelayUsage);
-        return 2;
+    const RelayCommandLine line =
+        ParseRelayCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+    switch (line.action) {
+        case RelayCommandLine::Action::Help:
+            std::fputs(kRelayUsage, stdout);
+            return 0;
+        case RelayCommandLine::Action::Mistake:
+            std::fprintf(stderr, "kxrelay: %s\n%s", line.mistake.c_str(), kRelayUsage);
+            return 2;
+        case RelayCommandLine::Action::Run:
+            break;
     }
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -42,5 +45,5 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     RaiseOpenFilesLimit();
-    return relay::RunRelay(std::get<relay::RelayOptions>(parsed), stopRequested);
+    return relay::RunRelay(line.options, stopRequested);
 }

@@ -1,21 +1,9 @@
 #include "entries/kxrelay/relay_command_line.h"
 
-#include <charconv>
 #include <optional>
 
-namespace {
-
-// A whole decimal number in min..max.
-template <typename Number>
-std::optional<Number> ParseNumber(const std::string& text, Number min, Number max) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
+#include "host/decimal_number.h"
+#include "net/host_port.h"
 
 const char* const kRelayUsage =
     "usage: kxrelay [--listen ADDRESS:PORT] [--cert FILE --key FILE] [--allow-origin ORIGIN]...\n"
@@ -24,7 +12,8 @@ const char* const kRelayUsage =
     "               [--max-peers-per-address N] [--opens-per-second N]\n"
     "               [--idle-seconds N] [--host-grace-seconds N]\n"
     "Routes network play's messages between each room's host and its peers.\n"
-    "  --listen ADDRESS:PORT    where to listen (127.0.0.1:7777; port 0: any free one)\n"
+    "  --listen ADDRESS:PORT    where to listen (127.0.0.1:7777; port 0: any free one;\n"
+    "                           an IPv6 address in brackets: [::1]:7777)\n"
     "  --cert FILE --key FILE   serve wss:// with this PEM certificate chain and key\n"
     "  --allow-origin ORIGIN    a web page's origin that may connect, such as\n"
     "                           https://example.org (repeatable; none by default)\n"
@@ -39,64 +28,86 @@ const char* const kRelayUsage =
     "  --idle-seconds N         close a connection silent that long (60)\n"
     "  --host-grace-seconds N   keep a room that long for its host to come back (30)\n";
 
-std::variant<relay::RelayOptions, RelayHelp, std::string> ParseRelayCommandLine(
-    const std::vector<std::string>& args) {
-    relay::RelayOptions options;
+namespace {
+
+RelayCommandLine Mistake(std::string what) {
+    RelayCommandLine line;
+    line.action = RelayCommandLine::Action::Mistake;
+    line.mistake = std::move(what);
+    return line;
+}
+
+// Sets `field` to the number `value` spells if it is in min..max.
+template <typename Field>
+bool Count(std::string_view value, Field& field, uint64_t min, uint64_t max) {
+    const std::optional<uint64_t> number = ParseDecimal(value, min, max);
+    if (number) field = static_cast<Field>(*number);
+    return number.has_value();
+}
+
+// Sets `field` to the seconds `value` spells, 1 to a day.
+template <typename Field>
+bool Seconds(std::string_view value, Field& field) {
+    uint64_t seconds = 0;
+    if (!Count(value, seconds, 1, 86400)) return false;
+    field = std::chrono::seconds(seconds);
+    return true;
+}
+
+}  // namespace
+
+RelayCommandLine ParseRelayCommandLine(const std::vector<std::string_view>& args) {
+    RelayCommandLine line;
+    relay::RelayOptions& options = line.options;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--help") return RelayHelp{};
-        if (i + 1 >= args.size()) return option + " needs a value";
-        const std::string& value = args[++i];
-        auto count = [&](auto& field, auto min, auto max) -> bool {
-            const auto n = ParseNumber(value, min, max);
-            if (n) field = *n;
-            return n.has_value();
-        };
+        const std::string option(args[i]);
+        if (option == "--help") {
+            line.action = RelayCommandLine::Action::Help;
+            return line;
+        }
+        if (i + 1 >= args.size()) return Mistake(option + " needs a value");
+        const std::string_view value = args[++i];
         bool ok = true;
         if (option == "--listen") {
-            const size_t colon = value.rfind(':');
-            const auto port = colon == std::string::npos
-                                  ? std::nullopt
-                                  : ParseNumber(value.substr(colon + 1), 0, 65535);
-            ok = port && colon > 0;
+            const std::optional<HostPort> listen = ParseHostPort(value, 0);
+            ok = listen.has_value();
             if (ok) {
-                options.address = value.substr(0, colon);
-                options.port = *port;
+                options.address = listen->host;
+                options.port = listen->port;
             }
         } else if (option == "--cert") {
             options.certPath = value;
         } else if (option == "--key") {
             options.keyPath = value;
         } else if (option == "--allow-origin") {
-            options.allowedOrigins.push_back(value);
+            options.allowedOrigins.emplace_back(value);
         } else if (option == "--max-peers") {
-            ok = count(options.limits.maxPeersPerRoom, size_t{1}, size_t{1000});
+            ok = Count(value, options.limits.maxPeersPerRoom, 1, 1000);
         } else if (option == "--max-rooms") {
-            ok = count(options.limits.maxRooms, size_t{1}, size_t{1000000});
+            ok = Count(value, options.limits.maxRooms, 1, 1000000);
         } else if (option == "--max-stream-bytes") {
-            ok = count(options.limits.maxStreamBytes, size_t{net::kMaxMessageBytes},
-                       size_t{1} << 32);
+            ok = Count(value, options.limits.maxStreamBytes, net::kMaxMessageBytes,
+                       uint64_t{1} << 32);
         } else if (option == "--max-bytes") {
-            ok = count(options.limits.maxBytes, size_t{1} << 16, size_t{1} << 40);
+            ok = Count(value, options.limits.maxBytes, uint64_t{1} << 16, uint64_t{1} << 40);
         } else if (option == "--max-connections-per-address") {
-            ok = count(options.limits.maxConnectionsPerAddress, size_t{1}, size_t{1000000});
+            ok = Count(value, options.limits.maxConnectionsPerAddress, 1, 1000000);
         } else if (option == "--max-rooms-per-address") {
-            ok = count(options.limits.maxRoomsPerAddress, size_t{1}, size_t{1000000});
+            ok = Count(value, options.limits.maxRoomsPerAddress, 1, 1000000);
         } else if (option == "--max-peers-per-address") {
-            ok = count(options.limits.maxPeersPerAddress, size_t{1}, size_t{1000});
+            ok = Count(value, options.limits.maxPeersPerAddress, 1, 1000);
         } else if (option == "--opens-per-second") {
-            ok = count(options.limits.opensPerSecond, size_t{1}, size_t{1000000});
-        } else if (option == "--idle-seconds" || option == "--host-grace-seconds") {
-            long long seconds = 0;
-            ok = count(seconds, 1LL, 86400LL);
-            (option == "--idle-seconds" ? options.idle : options.limits.hostGrace) =
-                std::chrono::seconds(seconds);
+            ok = Count(value, options.limits.opensPerSecond, 1, 1000000);
+        } else if (option == "--idle-seconds") {
+            ok = Seconds(value, options.idle);
+        } else if (option == "--host-grace-seconds") {
+            ok = Seconds(value, options.limits.hostGrace);
         } else {
-            return "unknown option " + option;
+            return Mistake("unknown option " + option);
         }
-        if (!ok) return "bad value for " + option + ": " + value;
+        if (!ok) return Mistake("bad value for " + option + ": " + std::string(value));
     }
     if (options.certPath.has_value() != options.keyPath.has_value())
-        return "--cert and --key go together";
-    return options;
+        return Mistake("--cert and --key go together");
+    return line;
 }

@@ -1,16 +1,16 @@
 #include "entries/kxsim/kxsim_command_line.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 
+#include "host/decimal_number.h"
 #include "net/relay_url.h"
 
 const char* const kKxsimUsage =
     "usage: kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]\n"
     "             [--snapshots DIR] [--last-screen FILE] [--no-graphics]\n"
-    "             [--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE]\n"
-    "             PROGRAM\n"
+    "             [--host ws://HOST[:PORT] [--serve-ms N]\n"
+    "              | --join ws://HOST[:PORT]/CODE [--player N]] PROGRAM\n"
     "       kxsim --help\n"
     "PROGRAM is kxcfg or kormivex.\n";
 
@@ -28,26 +28,20 @@ constexpr ProgramName kPrograms[] = {
     {"kormivex", Program::Kormivex},
 };
 
+// HH:MM:SS.hh, each field two digits, as microseconds from midnight.
 std::optional<uint64_t> ParseClock(std::string_view text) {
-    unsigned h, m, s, hh;
-    char tail;
-    // Two digits in each field: %u alone would also take a sign or a blank.
-    for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 9u, 10u})
-        if (i >= text.size() || text[i] < '0' || text[i] > '9') return {};
-    std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4) return {};
-    if (copy.size() != 11 || h > 23 || m > 59 || s > 59 || hh > 99) return {};
-    return ((h * 3600ull + m * 60 + s) * 100 + hh) * 10000;
+    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return {};
+    const auto field = [&](size_t at, uint64_t max) {
+        return ParseDecimal(text.substr(at, 2), 0, max);
+    };
+    const auto h = field(0, 23), m = field(3, 59), s = field(6, 59), hh = field(9, 99);
+    if (!h || !m || !s || !hh) return {};
+    return ((*h * 3600 + *m * 60 + *s) * 100 + *hh) * 10000;
 }
 
+// A count of at most 12 digits.
 std::optional<uint64_t> ParseCount(std::string_view text) {
-    if (text.empty() || text.size() > 12) return {};
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return {};
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return ParseDecimal(text, 0, 999'999'999'999);
 }
 
 // Reads the arguments from the left; the first mistake stops it.
@@ -63,6 +57,8 @@ class Reader {
             return Mistake("--join plays the host's keys: no --keys with it");
         if (serveGiven_ && line_.network != KxsimCommandLine::Network::Host)
             return Mistake("--serve-ms is a host's: only with --host");
+        if (playerGiven_ && line_.network != KxsimCommandLine::Network::Join)
+            return Mistake("--player asks for a seat in the game of --join: only with --join");
         for (const ProgramName& known : kPrograms)
             if (known.name == program_) {
                 line_.program = known.program;
@@ -98,6 +94,8 @@ class Reader {
                    line_.options.clockStepUs);
         } else if (arg == "--serve-ms") {
             Number(arg, serveGiven_, ParseCount, "a whole number of milliseconds", line_.serveMs);
+        } else if (arg == "--player") {
+            Player(arg);
         } else if (arg == "--no-graphics") {
             bool given = !line_.options.graphics;
             if (Once(arg, given)) line_.options.graphics = false;
@@ -157,6 +155,17 @@ class Reader {
         if (std::optional<std::string> text = Value(arg)) slot = std::move(*text);
     }
 
+    // --player N: given once, a seat of a remote player's.
+    void Player(std::string_view arg) {
+        if (!Once(arg, playerGiven_)) return;
+        const std::optional<std::string> text = Value(arg);
+        if (!text) return;
+        if (*text == "2" || *text == "3" || *text == "4")
+            line_.player = static_cast<uint8_t>((*text)[0] - '0');
+        else
+            Mistake(std::string(arg) + " wants 2, 3 or 4, not '" + *text + "'");
+    }
+
     // --host URL or --join URL/CODE: one of them, once.
     void Relay(std::string_view arg) {
         if (line_.network != KxsimCommandLine::Network::None) {
@@ -166,14 +175,22 @@ class Reader {
         const bool join = arg == "--join";
         const std::optional<std::string> text = Value(arg);
         if (!text) return;
-        const std::optional<RelayAddress> address = ParseRelayUrl(*text, join, line_.roomCode);
-        if (!address) {
+        std::optional<RelayAddress> relay;
+        if (join) {
+            if (const std::optional<RoomAddress> room = ParseRoomUrl(*text)) {
+                relay = room->relay;
+                line_.roomCode = net::CodeText(room->code);
+            }
+        } else {
+            relay = ParseRelayUrl(*text);
+        }
+        if (!relay) {
             Mistake(std::string(arg) + " wants " +
                     (join ? "ws://HOST[:PORT]/CODE (or wss://)" : "ws://HOST[:PORT] (or wss://)") +
                     ", not '" + *text + "'");
             return;
         }
-        line_.relay = *address;
+        line_.relay = *relay;
         line_.network = join ? KxsimCommandLine::Network::Join : KxsimCommandLine::Network::Host;
     }
 
@@ -184,6 +201,7 @@ class Reader {
     bool clockGiven_ = false;
     bool stepGiven_ = false;
     bool serveGiven_ = false;
+    bool playerGiven_ = false;
 };
 
 }  // namespace

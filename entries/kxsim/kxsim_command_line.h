@@ -2,7 +2,8 @@
 // kxsim's command line:
 //   kxsim [--keys FILE] [--screens FILE] [--clock HH:MM:SS.hh] [--clock-step-us N]
 //         [--snapshots DIR] [--last-screen FILE] [--no-graphics]
-//         [--host ws://HOST[:PORT] [--serve-ms N] | --join ws://HOST[:PORT]/CODE] PROGRAM
+//         [--host ws://HOST[:PORT] [--serve-ms N]
+//          | --join ws://HOST[:PORT]/CODE [--player N]] PROGRAM
 //   kxsim --help
 // Pure: it reads the arguments and says what they ask for; the files they name are opened by
 // kxsim itself.
@@ -30,11 +31,13 @@ struct KxsimCommandLine {
     std::string lastScreenPath;  // empty: no picture of the last screen
 
     // Network play (NETWORK.md): the run hosts a room at the relay, or follows the host of
-    // room `roomCode` there (its keyboard the host's stream, no key script).
+    // room `roomCode` there (its keyboard the host's stream, no key script), asking for the
+    // seat of `player` (2..4; 0: any).
     enum class Network { None, Host, Join };
     Network network = Network::None;
     RelayAddress relay;
     std::string roomCode;
+    uint8_t player = 0;
     // A host serves the relay this long at each look that finds no key (0: only what has
     // come), so its run goes at a pace its remote players can steer.
     uint64_t serveMs = 0;

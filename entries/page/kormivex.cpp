@@ -1,12 +1,14 @@
 // kormivex in the web page; with the page's arguments (page_contract.h), a network game's host
 // or follower.
+#include <optional>
 #include <string_view>
 
 #include "dos/program.h"
-#include "entries/hosts_settings.h"
 #include "game/game.h"
 #include "machines/page/run_in_page.h"
+#include "net/messages.h"
 #include "settings/settings.h"
+#include "settings/settings_once.h"
 
 namespace {
 
@@ -36,16 +38,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The settings file the game reads, read once: a host's stream carries it, and the game
-    // pads and a host's remote players press its keys (the shipped ones when it has none, or
-    // one that cannot be read).
-    const auto settings = HostsSettings();
-    const SteeringKeys keys = KeysOf(settings ? *settings : std::nullopt);
+    // pads and a host's remote players press its keys (none without a file the game reads).
+    const SettingsOnce settings = ReadSettingsOnce();
     if (network.role == PageNetworkOptions::Role::Host) {
-        if (!settings)
-            network.fault = "This game cannot be hosted: " + settings.error() + ".";
-        else
-            network.settings = *settings;
-        network.keys = keys;
+        Expected<HostedSettings> hosted = settings.ForHost(net::kMaxSettingsBytes);
+        if (!hosted) {
+            network.fault = "This game cannot be hosted: " + hosted.error() + ".";
+        } else {
+            network.settings = std::move(hosted->bytes);
+            network.keys = hosted->keys;
+        }
     }
-    RunInPage(ProgramOnMachine(KormivexMain), std::move(network), keys);
+    std::optional<SteeringKeys> padKeys;
+    if (settings.settings) padKeys = settings.settings->keys;
+    RunInPage(ProgramOnMachine(KormivexMain), std::move(network), padKeys);
 }

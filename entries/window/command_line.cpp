@@ -1,5 +1,7 @@
 #include "entries/window/command_line.h"
 
+#include "host/decimal_number.h"
+
 namespace {
 
 CommandLine Mistake(std::string what) {
@@ -44,9 +46,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
             const bool join = arg == "--join";
             std::optional<RelayAddress>& relay = join ? line.joinAt : line.hostAt;
             if (relay) return Mistake(std::string(arg) + " is given twice");
-            std::string noCode;
-            if (i + 1 < args.size())
-                relay = ParseRelayUrl(args[i + 1], join, join ? line.roomCode : noCode);
+            const std::string_view url = i + 1 < args.size() ? args[i + 1] : std::string_view();
+            if (!join) {
+                relay = ParseRelayUrl(url);
+            } else if (const std::optional<RoomAddress> room = ParseRoomUrl(url)) {
+                relay = room->relay;
+                line.roomCode = net::CodeText(room->code);
+            }
             if (!relay)
                 return Mistake(std::string(arg) + " wants " +
                                (join ? "ws://HOST[:PORT]/CODE" : "ws://HOST[:PORT]") +
@@ -55,9 +61,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
         } else if (arg == "--player") {
             if (line.player != 0) return Mistake("--player is given twice");
             const std::string_view seat = i + 1 < args.size() ? args[i + 1] : std::string_view();
-            if (seat != "2" && seat != "3" && seat != "4")
-                return Mistake("--player wants 2, 3 or 4" + ValueShown(args, i));
-            line.player = static_cast<uint8_t>(seat[0] - '0');
+            const std::optional<uint64_t> player = ParseDecimal(seat, 2, 4);
+            if (!player) return Mistake("--player wants 2, 3 or 4" + ValueShown(args, i));
+            line.player = static_cast<uint8_t>(*player);
             ++i;
         } else if (arg.starts_with("-")) {
             return Mistake("unknown option " + std::string(arg));
@@ -105,7 +111,7 @@ std::string Usage(std::string_view program, bool plays) {
         usage += indent + "[--host ws://HOST[:PORT] | --join ws://HOST[:PORT]/CODE [--player N]]\n";
     usage +=
         "  --fullscreen       start in full screen (Alt+Enter switches)\n"
-        "  --integer-scaling  scale the picture by whole factors only\n"
+        "  --integer-scaling  show each picture row a whole number of times, at 4:3\n"
         "  --record FILE      write the keys of this run to FILE, a key script for kxsim\n"
         "  --replay FILE      play the keys recorded in FILE; the keyboard only breaks in\n"
         "  --user-folder      run in ~/.config/kormivex, made with the shipped settings if\n"

@@ -14,7 +14,6 @@
 
 #include "data/default_settings.h"
 #include "entries/window/command_line.h"
-#include "entries/window/settings_once.h"
 #include "host/end_at_once.h"
 #include "host/output_copy.h"
 #include "host/user_folder.h"
@@ -25,6 +24,7 @@
 #include "pc/scripts/key_script_file.h"
 #include "pc/scripts/recording_format.h"
 #include "settings/settings_codec.h"
+#include "settings/settings_once.h"
 
 #ifdef KX_NETWORK_PLAY
 #include "entries/window/window_follower.h"
@@ -33,6 +33,8 @@
 #endif
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kUsageStatus = 2;
 constexpr int kNoFolderStatus = 1;  // as for no window: the program cannot start
@@ -71,17 +73,53 @@ RecordingFacts FactsOf(const char* program, const SettingsOnce& settings) {
     return facts;
 }
 
-// Whether writing `recordPath` would write the settings file, under any name.
-bool IsSettingsFile(const std::string& recordPath) {
+// The file a write to `path` reaches: the real path of its folder and its name there, through
+// the links at its end, even to a file not made yet (a save writes through them too). None
+// where that cannot be told (a loop of links).
+std::optional<fs::path> WrittenFile(fs::path path) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit on one path
+    for (int links = 0; links <= kMostLinks; ++links) {
+        std::error_code error;
+        path = fs::absolute(path, error);
+        if (error) return std::nullopt;
+        const fs::path name = path.filename();
+        if (name.empty() || name == "." || name == "..") {
+            path = fs::weakly_canonical(path, error);  // a folder
+            return error ? std::nullopt : std::optional(path);
+        }
+        path = fs::weakly_canonical(path.parent_path(), error) / name;
+        if (error) return std::nullopt;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = path.parent_path() / target;  // an absolute target replaces the folder
+    }
+    return std::nullopt;
+}
+
+// Whether writing `recordPath` would write the settings file `settingsPath`, whether it exists
+// yet or not: the same file under any name (a hard link too), or the same place by any path
+// or link.
+bool IsSettingsFile(const std::string& recordPath, const fs::path& settingsPath) {
     struct stat record, settings;
-    if (stat(recordPath.c_str(), &record) == 0 && stat(kSettingsFileName, &settings) == 0 &&
-        record.st_dev == settings.st_dev && record.st_ino == settings.st_ino)
-        return true;
-    // A link to a settings file not made yet.
-    std::error_code recordError, settingsError;
-    const auto recordTarget = std::filesystem::weakly_canonical(recordPath, recordError);
-    const auto settingsTarget = std::filesystem::weakly_canonical(kSettingsFileName, settingsError);
-    return !recordError && !settingsError && recordTarget == settingsTarget;
+    if (stat(recordPath.c_str(), &record) == 0 && stat(settingsPath.c_str(), &settings) == 0)
+        return record.st_dev == settings.st_dev && record.st_ino == settings.st_ino;
+    const std::optional<fs::path> recordFile = WrittenFile(recordPath);
+    return recordFile && recordFile == WrittenFile(settingsPath);
+}
+
+// The settings file of the folder the program will run in, before it goes there: none when that
+// folder cannot be told (entering it then fails with its own message).
+std::optional<fs::path> SettingsFileToRunWith(bool inUserFolder) {
+    if (!inUserFolder) {
+        std::error_code error;
+        fs::path here = fs::absolute(kSettingsFileName, error);
+        if (error) return std::nullopt;
+        return here;
+    }
+    const Expected<fs::path> folder = UserFolderOfThisUser();
+    if (!folder) return std::nullopt;
+    return *folder / kSettingsFileName;
 }
 
 // Why the file `path` (absolute) could not be made or written, told before any window opens
@@ -133,9 +171,9 @@ std::shared_ptr<KeyRecorder> PrepareRecording(const WindowEntry& entry,
     auto recorder = std::make_shared<KeyRecorder>(path, RecordingHeader(facts), entry.program);
     options.recorder = recorder.get();
     options.beforeProgram = [&entry, shownPath, recorder]() -> std::optional<int> {
-        std::string why;
-        if (!recorder->Start(why))
-            return Refuse(entry, "cannot write the recording " + shownPath + ": " + why, false);
+        if (const Expected<void> started = recorder->Start(); !started)
+            return Refuse(entry, "cannot write the recording " + shownPath + ": " + started.error(),
+                          false);
         NoteBeforeEndingAtOnce([recorder](int status, std::string_view what) {
             recorder->EndAtOnce(what);
             return recorder->Failed() ? kUsageStatus : status;
@@ -168,27 +206,24 @@ int RunProgramInWindow(const WindowEntry& entry, WindowOptions options,
 // is never read or written).
 int RunFollowing(const WindowEntry& entry, const CommandLine& line, WindowOptions options) {
     const std::string room = RelayUrl(*line.joinAt) + "/" + line.roomCode;
-    std::string why;
-    const std::unique_ptr<WindowFollower> follower =
-        WindowFollower::Join(entry.program, *line.joinAt, line.roomCode, line.player, why);
-    if (!follower) return Refuse(entry, "cannot join the room " + room + ": " + why, false);
+    Expected<std::unique_ptr<WindowFollower>> joined =
+        WindowFollower::Join(entry.program, *line.joinAt, line.roomCode, line.player);
+    if (!joined) return Refuse(entry, joined.error(), false);
+    const std::unique_ptr<WindowFollower> follower = std::move(*joined);
+    const std::optional<std::vector<uint8_t>> settings = follower->HostsSettings();
     std::optional<std::string_view> bytes;
-    if (const auto& settings = follower->HostsSettings())
+    if (settings)
         bytes = std::string_view(reinterpret_cast<const char*>(settings->data()), settings->size());
     const auto folder = PrivateFolder::Enter(kSettingsFileName, bytes);
     if (!folder)
         return Refuse(entry, "cannot make a folder for the host's settings: " + folder.error(),
                       false);
-    // An end at once (the window closed) leaves no folder behind either.
-    NoteBeforeEndingAtOnce([path = (*folder)->Path()](int status, std::string_view) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-        return status;
-    });
     std::cerr << entry.program << ": following the room " << room << std::endl;
     options.title = follower->Title();
     options.follower = &follower->Follower();
-    options.serveFollower = [&game = *follower](Keyboard& ownKeys) { game.Serve(ownKeys); };
+    options.serveFollower = [&game = *follower](std::span<const HidUsage> pressed) {
+        game.Serve(pressed);
+    };
     options.liveTitle = [&game = *follower] { return game.Title(); };
     return RunProgramInWindow(entry, std::move(options),
                               [&follower](int status) { return follower->Finish(status); });
@@ -231,11 +266,21 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     if (!line.replayPath.empty())
         if (std::optional<int> refused = LoadReplay(entry, line.replayPath, options))
             return *refused;
+    // The settings file is the one of the folder the program runs in.
+    std::error_code noFile;
+    const bool settingsFileHere = fs::exists(fs::symlink_status(kSettingsFileName, noFile));
+    const bool inUserFolder = RunsInUserFolder(line.folder, entry.installed, settingsFileHere);
     // Made absolute here: the settings file's folder may be another.
     std::string recordPath;
     if (!line.recordPath.empty()) {
         std::error_code error;
-        recordPath = std::filesystem::absolute(line.recordPath, error).string();
+        recordPath = fs::absolute(line.recordPath, error).string();
+        const std::optional<fs::path> settingsPath = SettingsFileToRunWith(inUserFolder);
+        if (!error && settingsPath && IsSettingsFile(recordPath, *settingsPath))
+            return Refuse(entry,
+                          "the recording " + line.recordPath + " would replace the settings file " +
+                              kSettingsFileName,
+                          false);
         std::optional<std::string> why;
         if (error)
             why = error.message();
@@ -246,11 +291,7 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
                           false);
     }
 
-    // The settings file is the one of the folder the program runs in.
-    std::error_code noFile;
-    const bool settingsFileHere =
-        std::filesystem::exists(std::filesystem::symlink_status(kSettingsFileName, noFile));
-    if (RunsInUserFolder(line.folder, entry.installed, settingsFileHere)) {
+    if (inUserFolder) {
         // Started from the menu, stderr is seen by nobody: the window shows the failure too.
         OutputCopy messages(std::cerr);
         if (!StartInUserFolder(entry.program, {kSettingsFileName, ShippedDefaultSettings()},
@@ -262,14 +303,9 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
         if (line.folder == FolderChoice::Default)
             std::cerr << entry.program << ": no " << kSettingsFileName
                       << " in the folder it started in; using the one in "
-                      << std::filesystem::current_path().string() << " (--here to stay)\n";
+                      << fs::current_path().string() << " (--here to stay)\n";
     }
-    if (!recordPath.empty() && IsSettingsFile(recordPath))
-        return Refuse(entry,
-                      "the recording " + line.recordPath + " would replace the settings file " +
-                          kSettingsFileName,
-                      false);
-    const SettingsOnce settings = ReadSettingsOnce(kSettingsFileName);
+    const SettingsOnce settings = ReadSettingsOnce();
     // A missing file gives the pads no keys, as it gives the game none.
     if (entry.padsSteer && settings.settings) options.padKeys = settings.settings->keys;
 
@@ -281,9 +317,10 @@ int RunWindowEntry(const WindowEntry& entry, int argc, char** argv) {
     std::unique_ptr<WindowHost> host;
     if (line.hostAt) {
         const std::string relay = RelayUrl(*line.hostAt);
-        std::string why;
-        host = WindowHost::Open(*line.hostAt, settings, why);
-        if (!host) return Refuse(entry, "cannot open a room at " + relay + ": " + why, false);
+        auto opened = WindowHost::Open(*line.hostAt, settings);
+        if (!opened)
+            return Refuse(entry, "cannot open a room at " + relay + ": " + opened.error(), false);
+        host = std::move(*opened);
         std::cerr << entry.program << ": hosting; others join with --join " << relay << "/"
                   << host->Code() << std::endl;
         options.title = host->Title(entry.program);

@@ -5,25 +5,16 @@
 #include "net/messages.h"
 #include "netplay/lag_text.h"
 
-std::unique_ptr<WindowHost> WindowHost::Open(const RelayAddress& relay,
-                                             const SettingsOnce& settings, std::string& why) {
-    // The stream's Start carries what the game reads of the settings file, none when missing.
-    std::optional<std::vector<uint8_t>> bytes;
-    if (settings.settings) {
-        if (!settings.bytes || settings.bytes->size() > net::kMaxSettingsBytes) {
-            why = std::string(kSettingsFileName) + " is longer than a settings file (" +
-                  std::to_string(net::kMaxSettingsBytes) + " bytes)";
-            return nullptr;
-        }
-        bytes.emplace(settings.bytes->begin(), settings.bytes->end());
-    }
-    auto host = NetworkHost::Open(
-        net::EndpointOf(relay), settings.settings ? settings.settings->keys : SteeringKeys{}, why);
-    if (!host) return nullptr;
-    std::unique_ptr<WindowHost> window(new WindowHost(std::move(host)));
-    window->publisher_.emplace(std::move(bytes), [raw = window.get()](const net::Message& message) {
-        raw->Publish(message);
-    });
+Expected<std::unique_ptr<WindowHost>> WindowHost::Open(const RelayAddress& relay,
+                                                       const SettingsOnce& settings) {
+    Expected<HostedSettings> hosted = settings.ForHost(net::kMaxSettingsBytes);
+    if (!hosted) return Failure{hosted.error()};
+    auto host = NetworkHost::Open(net::EndpointOf(relay), hosted->keys);
+    if (!host) return Failure{host.error()};
+    std::unique_ptr<WindowHost> window(new WindowHost(std::move(*host)));
+    window->publisher_.emplace(
+        std::move(hosted->bytes),
+        [raw = window.get()](const net::Message& message) { raw->Publish(message); });
     return window;
 }
 
@@ -46,9 +37,7 @@ void WindowHost::Publish(const net::Message& message) {
 
 void WindowHost::EndAtOnce(int status) {
     publisher_->EndAtOnce(status);
-    // What the relay sent meanwhile is read, so the connection's end, which follows at once,
-    // is an orderly one that loses nothing of what went out.
-    const std::lock_guard lock(mutex_);
-    Keyboard ignored;
-    host_->Serve(ignored, std::chrono::milliseconds(100));
+    // The process ends as soon as this returns: the connection closes in order first, so the
+    // End and all before it reach the relay. Not under the lock: the window's thread serves on.
+    host_->CloseInOrder();
 }

@@ -9,16 +9,16 @@
 HeadlessMachine::HeadlessMachine(HeadlessOptions options)
     : options_(std::move(options)),
       keys_(std::move(options_.keys)),
-      clockUs_(options_.clockStartUs % kMicrosPerDay) {}
+      clockUs_(options_.clockStartUs % kMicrosPerDay) {
+    handOff_.Watch(options_.publisher);
+    handOff_.Follow(options_.follower);
+}
 
 void HeadlessMachine::EndScript() {
     scriptSpent_ = true;
     // A follower's host was ended at this look (its window closed, its key script spent):
     // this run ends here too, as the host's did.
-    if (options_.follower)
-        if (const std::optional<int> hosts = options_.follower->HostsEnd())
-            throw ProgramEnd{*hosts};
-    throw ProgramEnd{kScriptSpentStatus};
+    throw ProgramEnd{handOff_.EndStatus(kScriptSpentStatus)};
 }
 
 void HeadlessMachine::KeyboardIdle() {
@@ -39,11 +39,13 @@ void HeadlessMachine::KeyboardIdle() {
 }
 
 KeyScriptPlayer::Step HeadlessMachine::Idle() {
-    return options_.follower ? options_.follower->Idle(keyboard) : keys_.Idle(keyboard);
+    LookFollower* follower = handOff_.Follower();
+    return follower ? follower->Idle(keyboard) : keys_.Idle(keyboard);
 }
 
 KeyScriptPlayer::Step HeadlessMachine::Await() {
-    return options_.follower ? options_.follower->Await(keyboard) : keys_.Await(keyboard);
+    LookFollower* follower = handOff_.Follower();
+    return follower ? follower->Await(keyboard) : keys_.Await(keyboard);
 }
 
 void HeadlessMachine::AwaitKey() {
@@ -77,24 +79,14 @@ void HeadlessMachine::Snapshot(const std::string& name) {
     }
 }
 
-void HeadlessMachine::FoundNoKey() {
-    if (options_.publisher) options_.publisher->FoundNoKey();
-}
+void HeadlessMachine::FoundNoKey() { handOff_.FoundNoKey(); }
 
-void HeadlessMachine::KeyTaken(BiosKey key) {
-    if (options_.publisher) options_.publisher->KeyTaken(key);
-}
+void HeadlessMachine::KeyTaken(BiosKey key) { handOff_.KeyTaken(key); }
 
-void HeadlessMachine::BreakTaken() {
-    if (options_.publisher) options_.publisher->BreakTaken();
-}
+void HeadlessMachine::BreakTaken() { handOff_.BreakTaken(); }
 
 void HeadlessMachine::GraphicsClosing() {
-    if (options_.publisher || options_.follower) {
-        auto lock = video.Lock();
-        if (options_.publisher) options_.publisher->RoundEnded(video.graphics);
-        if (options_.follower) options_.follower->RoundEnded(video.graphics);
-    }
+    handOff_.GraphicsClosing(video);
     if (options_.snapshotDir.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "round-%03d.png", ++snapshotCount_);
@@ -122,8 +114,7 @@ void HeadlessMachine::Record(const std::string& what) {
 }
 
 void HeadlessMachine::ProgramEnded(int status) {
-    if (options_.publisher) options_.publisher->ProgramEnded(status, keyboard.Take());
-    if (options_.follower) options_.follower->ProgramEnded(status);
+    handOff_.ProgramEnded(status, keyboard);
     bool graphicsOpen;
     {
         auto lock = video.Lock();

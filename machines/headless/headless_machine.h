@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/scripts/key_script.h"
 #include "pc/scripts/key_script_player.h"
+#include "pc/scripts/look_hand_off.h"
 
 struct HeadlessOptions {
     KeyScript keys;
@@ -74,6 +75,7 @@ class HeadlessMachine : public Machine {
 
     HeadlessOptions options_;
     KeyScriptPlayer keys_;
+    LookHandOff handOff_;
     uint64_t clockUs_;
     bool scriptSpent_ = false;
     uint64_t idleChecks_ = 0;

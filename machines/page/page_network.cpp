@@ -1,11 +1,9 @@
 #include "machines/page/page_network.h"
 
-#include <emscripten/emscripten.h>
-#include <emscripten/threading.h>
+#include <emscripten/eventloop.h>
 
-#include <atomic>
-#include <deque>
-#include <mutex>
+#include <cctype>
+#include <chrono>
 #include <variant>
 
 #include "machines/page/page_contract.h"
@@ -15,127 +13,81 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How often the page looks whether a ping is due: a follower's every PingClock::kPingEvery,
 // a host's keep-alive once its connection has been silent for a while (the relay closes one
 // silent for 60 s).
 constexpr double kPingMs = 500;
 
+// A follower's line as the page shows it: a sentence ("Not the host's game: ...").
+std::string Sentence(std::string line) {
+    if (!line.empty())
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    return line + ".";
+}
+
 }  // namespace
-
-// The relay's connection over the page's WebSocket. The page's thread sends at once; another
-// thread's messages wait in order for the page's thread, which is asked to send them as soon
-// as the first is there (a call queued to it, which runs even while the page is hidden and
-// draws no frames). What the relay sent is taken on the page's thread only, never waited for.
-class PageRelayLink final : public net::RelayLink {
-  public:
-    std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds) override {
-        if (inbox_.empty()) return std::nullopt;
-        std::vector<uint8_t> message = std::move(inbox_.front());
-        inbox_.pop_front();
-        return message;
-    }
-    bool Closed() const override { return closed_; }
-
-    // On the page's thread.
-    void Heard(std::span<const uint8_t> bytes) { inbox_.emplace_back(bytes.begin(), bytes.end()); }
-    void Close() { closed_ = true; }
-
-  private:
-    bool SendMessage(std::span<const uint8_t> bytes) override {
-        if (closed_) return false;
-        if (emscripten_is_main_runtime_thread()) {
-            PageRelaySend(bytes);
-            return true;
-        }
-        std::lock_guard lock(mutex_);
-        outbox_.emplace_back(bytes.begin(), bytes.end());
-        if (outbox_.size() == 1)
-            emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_VI, &PageRelayLink::SendWaiting,
-                                                        this);
-        return true;
-    }
-    static void SendWaiting(PageRelayLink* link) {
-        std::deque<std::vector<uint8_t>> waiting;
-        {
-            std::lock_guard lock(link->mutex_);
-            waiting.swap(link->outbox_);
-        }
-        if (link->closed_) return;
-        for (const auto& bytes : waiting) PageRelaySend(bytes);
-    }
-
-    std::atomic<bool> closed_{false};
-    std::mutex mutex_;
-    std::deque<std::vector<uint8_t>> outbox_;  // from other threads
-    std::deque<std::vector<uint8_t>> inbox_;   // the page thread's only
-};
 
 PageNetwork::PageNetwork(PageNetworkOptions options, Keyboard& keyboard,
                          std::function<void()> roomReady)
     : options_(std::move(options)),
       keyboard_(keyboard),
       roomReady_(std::move(roomReady)),
-      ownLink_(std::make_unique<PageRelayLink>()),
-      link_(ownLink_.get()) {}
+      ownLink_(std::make_unique<net::PageRelayLink>(&PageRelaySend)),
+      link_(ownLink_.get()),
+      follower_({options_.code, options_.player, {}, ""}) {}
 
 PageNetwork::~PageNetwork() = default;
 
 void PageNetwork::Start() {
     if (options_.fault) return Notice(*options_.fault);
-    if (options_.role == PageNetworkOptions::Role::Host) {
+    if (!Following()) {
         link_->Send(net::Encode(net::Open{}));
+    } else if (const std::optional<net::Message> join = follower_.Join(Clock::now())) {
+        link_->Send(net::Encode(*join));
     } else {
-        const auto code = net::ParseRoomCode(options_.code);
-        if (!code) {
-            Notice("\"" + options_.code + "\" is no room code: it has 16 letters and digits.");
-            return;
-        }
-        link_->Send(net::Encode(net::Join{*code, net::Role::Follower, options_.player, {}}));
+        return TellFollowersNews();  // no room's code
     }
     emscripten_set_interval([](void* network) { static_cast<PageNetwork*>(network)->Ping(); },
                             kPingMs, this);
 }
 
 void PageNetwork::Ping() {
-    if (ended_) return;
-    if (options_.role == PageNetworkOptions::Role::Host) {
+    if (Following()) {
+        if (const std::optional<net::Message> due = follower_.Due(Clock::now()))
+            link_->Send(net::Encode(*due));
+        TellFollowersNews();
+    } else if (!ended_) {
         link_->KeepAlive();
-    } else if (const auto ping = pings_.Due(std::chrono::steady_clock::now())) {
-        link_->Send(net::Encode(*ping));
     }
 }
 
 void PageNetwork::Heard(std::span<const uint8_t> bytes) {
-    if (ended_) return;
+    if (Following()) {
+        follower_.Heard(bytes, Clock::now());
+        TellFollowersNews();
+    } else if (!ended_) {
+        HeardAsHost(bytes);
+    }
+    ShowLag();
+}
+
+void PageNetwork::HeardAsHost(std::span<const uint8_t> bytes) {
     if (host_) {
         // The room is open: the host's own handling of the relay's messages takes it.
         link_->Heard(bytes);
-        {
-            const std::lock_guard lock(hostMutex_);
-            host_->Serve(keyboard_, std::chrono::milliseconds(0));
-        }
-        ShowLag();
+        const std::lock_guard lock(hostMutex_);
+        host_->Serve(keyboard_, std::chrono::milliseconds(0));
         return;
     }
     const auto decoded = net::Decode(bytes);
     const auto* message = std::get_if<net::Message>(&decoded);
     if (!message) return;  // the relay's messages are trusted no further than a peer's
-    if (const auto* refused = std::get_if<net::Refused>(&*message)) {
-        const std::string what = options_.role == PageNetworkOptions::Role::Host
-                                     ? "The relay refused this game's room: "
-                                     : "This page cannot follow the room: ";
-        Notice(what + net::RefusalText(refused->reason) + ".");
-        return;
-    }
-    if (options_.role == PageNetworkOptions::Role::Host)
-        HeardAsHost(*message);
-    else
-        HeardAsFollower(*message);
-    ShowLag();
-}
-
-void PageNetwork::HeardAsHost(const net::Message& message) {
-    const auto* opened = std::get_if<net::Opened>(&message);
+    if (const auto* refused = std::get_if<net::Refused>(message))
+        return Notice("The relay refused this game's room: " + net::RefusalText(refused->reason) +
+                      ".");
+    const auto* opened = std::get_if<net::Opened>(message);
     if (!opened) return;
     host_ = NetworkHost::Over(std::move(ownLink_), options_.keys, *opened);
     publisher_ = std::make_unique<StreamPublisher>(std::move(options_.settings),
@@ -147,38 +99,41 @@ void PageNetwork::HeardAsHost(const net::Message& message) {
     roomReady_();
 }
 
-void PageNetwork::HeardAsFollower(const net::Message& message) {
-    if (std::holds_alternative<net::Joined>(message)) {
-        PageSeated(0);  // watching, until the host gives a seat
-        return;
+void PageNetwork::Closed() {
+    link_->Close();
+    if (Following()) {
+        follower_.Closed();
+        TellFollowersNews();
+    } else if (!ended_) {
+        Notice(host_ ? "The connection to the relay closed: nobody follows or joins this game now."
+                     : "No room was opened: the relay cannot be reached, or it closed the "
+                       "connection.");
     }
-    if (const auto* seat = std::get_if<net::Seat>(&message)) {
-        seat_ = seat->player;
-        PageSeated(seat->player);
-        return;
-    }
-    if (const auto* pong = std::get_if<net::Pong>(&message)) {
-        pings_.Answered(*pong, std::chrono::steady_clock::now());
-        return;
-    }
-    const auto type = static_cast<uint8_t>(net::TypeOf(message));
-    if (net::ClassOf(type) != net::MessageClass::Stream) return;
-    follower_.Take(message);
-    if (std::holds_alternative<net::End>(message)) ended_ = true;
 }
 
-void PageNetwork::Closed() {
-    if (ended_) {
-        link_->Close();
-        follower_.Close();
-        return;
+void PageNetwork::TellFollowersNews() {
+    for (const NetworkFollower::News& news : follower_.TakeNews()) {
+        switch (news.kind) {
+            case NetworkFollower::News::Kind::Cut:
+                link_->Close();  // the game is over here: nothing more is sent
+                PageNetworkNotice(Sentence(news.text));
+                break;
+            case NetworkFollower::News::Kind::Mismatch:
+                PageNetworkNotice(Sentence(news.text));
+                break;
+            case NetworkFollower::News::Kind::HostsEnd:  // the page shows the program's end
+            case NetworkFollower::News::Kind::Lag:       // and the lag, apart
+                break;
+        }
     }
-    if (options_.role == PageNetworkOptions::Role::Follower)
-        Notice("The connection to the relay closed: the host's game cannot be followed further.");
-    else if (host_)
-        Notice("The connection to the relay closed: nobody follows or joins this game now.");
-    else
-        Notice("No room was opened: the relay cannot be reached, or it closed the connection.");
+    using Phase = NetworkFollower::Phase;
+    const Phase phase = follower_.State();
+    if (phase != Phase::InRoom && phase != Phase::Following && phase != Phase::Ended) return;
+    // In the room, watching until the host gives a seat.
+    if (const int seat = follower_.Seat().value_or(0); seat != seatShown_) {
+        seatShown_ = seat;
+        PageSeated(seat);
+    }
 }
 
 void PageNetwork::ShowLag() {
@@ -189,33 +144,24 @@ void PageNetwork::ShowLag() {
 }
 
 void PageNetwork::Frame() {
-    if (options_.role != PageNetworkOptions::Role::Follower) return;
-    const std::vector<std::string> mismatches = follower_.Mismatches();
-    for (; mismatchesTold_ < mismatches.size(); ++mismatchesTold_)
-        PageNetworkNotice("Not the host's game: " + mismatches[mismatchesTold_] + ".");
+    if (Following()) TellFollowersNews();
 }
 
 std::string PageNetwork::LagText() {
-    if (options_.role == PageNetworkOptions::Role::Follower)
-        return FollowersLagText(pings_.RoundTripMs(), RemoteLagsMs(follower_), seat_.value_or(0));
+    if (Following()) return follower_.LagText();
     if (!host_) return "";
     const std::lock_guard lock(hostMutex_);
     return PlayersLagText(RemoteLagsMs(*host_));
 }
 
-void PageNetwork::Push(int direction) {
-    if (!seat_ || ended_) return;
-    if (direction == 0)
-        link_->Send(net::Encode(net::Space{}));
-    else
-        link_->Send(net::Encode(net::Steer{static_cast<uint8_t>(direction)}));
+void PageNetwork::Press(HidUsage usage) {
+    if (const std::optional<net::Message> push = follower_.Pressed(usage))
+        link_->Send(net::Encode(*push));
 }
 
 void PageNetwork::Notice(const std::string& text) {
-    // A refusal or a closed connection ends the game here: a follower's program, waiting for
-    // the stream, ends with it.
+    // A refusal, a closed connection or a fault ends the host's game here.
     ended_ = true;
     link_->Close();
-    follower_.Close();
     PageNetworkNotice(text);
 }

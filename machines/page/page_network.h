@@ -1,10 +1,11 @@
 #pragma once
 // The page in a network game (NETWORK.md): as the host, it opens a room at the relay, serves
 // the room (seats, pings, the remote players' pushes into the keyboard, through NetworkHost)
-// and publishes the run's stream; as a follower, it joins a room, feeds the host's stream to
-// its program's keyboard (StreamFollower), and sends its own player's pushes to the host. The
-// relay's WebSocket is the page's (page_contract.h): what comes from it is handled on the
-// page's thread as it comes, and what the program's thread sends waits for the page's.
+// and publishes the run's stream; as a follower, it pumps a NetworkFollower: what the relay
+// sends to it, its pushes and pings to the relay, what it tells to the page's notices. The
+// relay's WebSocket is the page's (page_contract.h, net/page_relay_link.h): what comes from it
+// is handled on the page's thread as it comes, and what the program's thread sends waits for
+// the page's.
 
 #include <cstdint>
 #include <functional>
@@ -15,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "net/ping_clock.h"
+#include "net/page_relay_link.h"
+#include "netplay/network_follower.h"
 #include "netplay/network_host.h"
 #include "netplay/stream_follower.h"
 #include "netplay/stream_publisher.h"
+#include "pc/keyboard/hid_usage.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/keyboard/steering_keys.h"
-
-class PageRelayLink;
 
 struct PageNetworkOptions {
     enum class Role { None, Host, Follower };
@@ -58,21 +59,23 @@ class PageNetwork {
     // On the page's thread at each animation frame: a follower's new differences from the
     // host's game are told.
     void Frame();
-    // A follower's own push (a direction 1..4, or 0 for Space) for the host; nothing before
-    // its seat.
-    void Push(int direction);
+    // A follower's own key pressed at `usage` (a pad presses kFollowerPadKeys): its push for
+    // the host, once it holds a seat.
+    void Press(HidUsage usage);
 
     const PageNetworkOptions& Options() const { return options_; }
     // The host's publisher, for the page's machine; none before the room is open.
     StreamPublisher* Publisher() { return publisher_.get(); }
-    StreamFollower& Follower() { return follower_; }
+    StreamFollower& Follower() { return follower_.Stream(); }
 
   private:
-    void HeardAsHost(const net::Message& message);
-    void HeardAsFollower(const net::Message& message);
+    bool Following() const { return options_.role == PageNetworkOptions::Role::Follower; }
+    void HeardAsHost(std::span<const uint8_t> bytes);
+    // A host's notice, which ends its game here.
     void Notice(const std::string& text);
-    // On the page's thread every kPingMs: a follower's Ping when one is due, a host's
-    // keep-alive.
+    // What the follower tells, as notices; its seat, as the page shows it.
+    void TellFollowersNews();
+    // On the page's thread every kPingMs: what a follower has due, a host's keep-alive.
     void Ping();
     // The lag as the player reads it (lag_text.h), and shown where it changed: all it is made
     // of comes with what the relay sends.
@@ -82,16 +85,14 @@ class PageNetwork {
     PageNetworkOptions options_;
     Keyboard& keyboard_;
     std::function<void()> roomReady_;
-    std::unique_ptr<PageRelayLink> ownLink_;  // until the room is open: then the host's
-    PageRelayLink* link_;
+    std::unique_ptr<net::PageRelayLink> ownLink_;  // until the room is open: then the host's
+    net::PageRelayLink* link_;
     // The host is served on the page's thread and publishes on the program's: in turns.
     std::mutex hostMutex_;
     std::unique_ptr<NetworkHost> host_;
     std::unique_ptr<StreamPublisher> publisher_;
-    StreamFollower follower_;
-    std::optional<uint8_t> seat_;
-    bool ended_ = false;  // the stream's End came, or a notice ended the game here
-    size_t mismatchesTold_ = 0;
-    net::PingClock pings_;
+    bool ended_ = false;  // a host's notice ended the game here
+    NetworkFollower follower_;
+    int seatShown_ = -1;  // the follower's seat as the page shows it (0: none); -1: not yet
     std::string lagShown_;
 };

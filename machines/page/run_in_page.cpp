@@ -15,7 +15,7 @@
 #include "machines/page/page_contract.h"
 #include "machines/page/page_pads.h"
 #include "machines/page/web_machine.h"
-#include "netplay/followers_push.h"
+#include "netplay/follower_keys.h"
 #include "pc/fonts/fonts.h"
 #include "pc/keyboard/key_events.h"
 #include "pc/video/cp437.h"
@@ -92,9 +92,10 @@ EM_BOOL Page::KeyDown(const EmscriptenKeyboardEvent& event) {
     if (event.metaKey) return EM_FALSE;  // the system's and the browser's own shortcuts
     std::optional<HidUsage> usage = HidUsageOfCode(event.code);
     if (following_) {
-        const std::optional<int> push = usage ? FollowersPush(*usage) : std::nullopt;
-        if (push && !event.repeat) following_->Push(*push);
-        return push.has_value();
+        // A follower's push keys are its own: the page does not scroll with them.
+        const bool push = usage && FollowerPush(*usage);
+        if (push && !event.repeat) following_->Press(*usage);
+        return push;
     }
     if (usage == HidUsage::AltRight) rightAltHeld_ = true;
 
@@ -135,7 +136,7 @@ void Page::LookAtPads() {
     if (!following_ && !padKeys_) return;
     pads_.Look([this](const PadPush& push) {
         if (following_)
-            following_->Push(push.direction);
+            following_->Press(kFollowerPadKeys[static_cast<size_t>(push.direction)]);
         else if (const std::optional<BiosKey> word = PadPushKey(*padKeys_, push))
             machine_.keyboard.Push(*word);  // a full buffer drops it, as the BIOS did
     });

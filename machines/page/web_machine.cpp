@@ -40,53 +40,30 @@ int WebMachine::KeepFiles() {
 
 void WebMachine::EndHere() {
     // The host's program ended at this look (its stream's End), or its stream was cut.
-    throw ProgramEnd{follower_->HostsEnd().value_or(kStreamCutStatus)};
+    throw ProgramEnd{handOff_.EndStatus(kStreamCutStatus)};
 }
 
 void WebMachine::KeyboardIdle() {
     // Otherwise the keys are already in the buffer when they come: nothing to do.
-    if (follower_ && FollowLook(*follower_, false) == KeyScriptPlayer::Step::Spent) EndHere();
+    LookFollower* follower = handOff_.Follower();
+    if (follower && FollowLook(*follower, false) == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
 void WebMachine::AwaitKey() {
-    if (!follower_) return RealTimeMachine::AwaitKey();
+    LookFollower* follower = handOff_.Follower();
+    if (!follower) return RealTimeMachine::AwaitKey();
     KeyScriptPlayer::Step step;
-    while ((step = FollowLook(*follower_, true)) == KeyScriptPlayer::Step::Wait) {
+    while ((step = FollowLook(*follower, true)) == KeyScriptPlayer::Step::Wait) {
     }
     if (step == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
-void WebMachine::FoundNoKey() {
-    if (publisher_) publisher_->FoundNoKey();
-}
+void WebMachine::FoundNoKey() { handOff_.FoundNoKey(); }
 
-void WebMachine::KeyTaken(BiosKey key) {
-    if (publisher_) publisher_->KeyTaken(key);
-}
+void WebMachine::KeyTaken(BiosKey key) { handOff_.KeyTaken(key); }
 
-void WebMachine::BreakTaken() {
-    if (publisher_) publisher_->BreakTaken();
-}
+void WebMachine::BreakTaken() { handOff_.BreakTaken(); }
 
-void WebMachine::GraphicsClosing() {
-    if (publisher_) {
-        auto lock = video.Lock();
-        publisher_->RoundEnded(video.graphics);
-    }
-    if (follower_) {
-        // Compared once the host's round end has come, which the page's thread brings: the
-        // picture is copied, so that thread, which draws under the same lock, is not held up
-        // waiting for it (and the round end would then never come).
-        Framebuffer picture;
-        {
-            auto lock = video.Lock();
-            picture = video.graphics;
-        }
-        follower_->RoundEnded(picture);
-    }
-}
+void WebMachine::GraphicsClosing() { handOff_.GraphicsClosing(video); }
 
-void WebMachine::ProgramEnded(int status) {
-    if (publisher_) publisher_->ProgramEnded(status, keyboard.Take());
-    if (follower_) follower_->ProgramEnded(status);
-}
+void WebMachine::ProgramEnded(int status) { handOff_.ProgramEnded(status, keyboard); }

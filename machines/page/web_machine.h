@@ -5,9 +5,8 @@
 // game it publishes what the program takes, with each round's picture (a host), or its keyboard
 // is the host's stream (a follower).
 
-#include "netplay/stream_follower.h"
-#include "netplay/stream_publisher.h"
 #include "pc/realtime_machine.h"
+#include "pc/scripts/look_hand_off.h"
 
 class WebMachine : public RealTimeMachine {
   public:
@@ -16,8 +15,8 @@ class WebMachine : public RealTimeMachine {
     static constexpr int kStreamCutStatus = 255;
 
     // Set before the program starts: `publisher` publishes the run; `follower` is the keyboard.
-    void Publish(StreamPublisher* publisher) { publisher_ = publisher; }
-    void Follow(StreamFollower* follower) { follower_ = follower; }
+    void Publish(LookWatcher* publisher) { handOff_.Watch(publisher); }
+    void Follow(LookFollower* follower) { handOff_.Follow(follower); }
 
     int KeepFiles() override;
 
@@ -33,6 +32,5 @@ class WebMachine : public RealTimeMachine {
     // The host's stream ended at a look: so does the program.
     [[noreturn]] void EndHere();
 
-    StreamPublisher* publisher_ = nullptr;
-    StreamFollower* follower_ = nullptr;
+    LookHandOff handOff_;
 };

@@ -23,8 +23,7 @@ std::optional<PadButton> ButtonOf(uint8_t button) {
 
 }  // namespace
 
-GamePads::GamePads(const SteeringKeys& keys)
-    : keys_(keys), open_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+GamePads::GamePads() : open_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
 
 GamePads::~GamePads() {
     for (SDL_GameController* controller : controllers_)
@@ -50,12 +49,7 @@ void GamePads::Disconnect(SDL_JoystickID id) {
     }
 }
 
-void GamePads::Give(std::optional<PadPush> push, Keyboard& keyboard) const {
-    if (!push) return;
-    if (const std::optional<BiosKey> word = PadPushKey(keys_, *push)) keyboard.Push(*word);
-}
-
-void GamePads::Take(const SDL_Event& event, Keyboard& keyboard) {
+std::optional<PadPush> GamePads::Take(const SDL_Event& event) {
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED:
             Connect(event.cdevice.which);
@@ -65,15 +59,15 @@ void GamePads::Take(const SDL_Event& event, Keyboard& keyboard) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (const std::optional<PadButton> button = ButtonOf(event.cbutton.button))
-                Give(players_.Pressed(event.cbutton.which, *button), keyboard);
+                return players_.Pressed(event.cbutton.which, *button);
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
                 event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                Give(players_.StickMoved(event.caxis.which,
-                                         event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1,
-                                         event.caxis.value),
-                     keyboard);
+                return players_.StickMoved(event.caxis.which,
+                                           event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1,
+                                           event.caxis.value);
             break;
     }
+    return std::nullopt;
 }

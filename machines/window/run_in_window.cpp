@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/end_at_once.h"
 #include "host/process_signals.h"
@@ -21,7 +23,7 @@
 #include "machines/window/sdl_key_usage.h"
 #include "machines/window/window_machine.h"
 #include "machines/window/window_screen.h"
-#include "netplay/follower_pushes.h"
+#include "netplay/follower_keys.h"
 #include "pc/keyboard/key_events.h"
 
 namespace {
@@ -75,18 +77,21 @@ KeyModifiers ModifiersOf(uint16_t mod) {
 
 class EventPump {
   public:
-    // A follower's own keys and pads go to `ownKeys`, not to the program.
-    EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options,
-              Keyboard& ownKeys)
+    EventPump(WindowMachine& machine, WindowScreen& screen, const WindowOptions& options)
         : screen_(screen),
-          typedInto_(options.follower ? ownKeys : machine.keyboard),
-          // A replay takes its keys from the recording alone.
-          keys_(typedInto_,
-                machine.Replaying() ? KeyEvents::Typing::Ignored : KeyEvents::Typing::ToProgram) {
-        if (options.follower)
-            pads_ = std::make_unique<GamePads>(kFollowerPadKeys);
-        else if (options.padKeys && !machine.Replaying())
-            pads_ = std::make_unique<GamePads>(*options.padKeys);
+          keyboard_(machine.keyboard),
+          following_(options.follower != nullptr),
+          // A follower's keys are pushes for the host, and its breaks break nothing here; a
+          // replay takes its keys from the recording alone.
+          keys_(following_ ? ownKeys_ : machine.keyboard, following_ || machine.Replaying()
+                                                              ? KeyEvents::Typing::Ignored
+                                                              : KeyEvents::Typing::ToProgram) {
+        if (following_) {
+            pads_ = std::make_unique<GamePads>();
+        } else if (options.padKeys && !machine.Replaying()) {
+            pads_ = std::make_unique<GamePads>();
+            padKeys_ = *options.padKeys;
+        }
     }
 
     // Takes one event; false when it ends the program.
@@ -98,6 +103,7 @@ class EventPump {
                 const SDL_Keysym& key = event.key.keysym;
                 char32_t layoutChar = (key.sym & SDLK_SCANCODE_MASK) ? 0 : key.sym;
                 keys_.Press({HidUsageOf(key.scancode), ModifiersOf(key.mod), layoutChar});
+                if (following_ && !event.key.repeat) pressed_.push_back(HidUsageOf(key.scancode));
                 break;
             }
             case SDL_KEYUP:
@@ -131,7 +137,8 @@ class EventPump {
                 screen_.TexturesLost();
                 break;
             default:
-                if (pads_) pads_->Take(event, typedInto_);
+                if (pads_)
+                    if (const std::optional<PadPush> push = pads_->Take(event)) Give(*push);
         }
         return true;
     }
@@ -141,11 +148,26 @@ class EventPump {
         if (keys_.Deliver().toggleFullscreen) screen_.ToggleFullscreen();
     }
 
+    // A follower's: the keys its keyboard and pads pressed since the last call.
+    std::vector<HidUsage> TakePressed() { return std::exchange(pressed_, {}); }
+
   private:
+    // A pad's push: a follower's key for the host, or the player's key in the keyboard.
+    void Give(const PadPush& push) {
+        if (following_)
+            pressed_.push_back(kFollowerPadKeys[static_cast<size_t>(push.direction)]);
+        else if (const std::optional<BiosKey> word = PadPushKey(padKeys_, push))
+            keyboard_.Push(*word);  // a full buffer drops it, as the BIOS did
+    }
+
     WindowScreen& screen_;
-    Keyboard& typedInto_;
+    Keyboard& keyboard_;
+    const bool following_;
+    Keyboard ownKeys_;  // a follower's: what its keys type goes nowhere
     KeyEvents keys_;
     std::unique_ptr<GamePads> pads_;
+    SteeringKeys padKeys_{};
+    std::vector<HidUsage> pressed_;
 };
 
 // The statuses a player ends a program with: leaving (0), Ctrl+Break or closing (255). The
@@ -239,8 +261,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         SDL_PushEvent(&wake);  // so the window need not wait for its next frame to see it
     });
 
-    Keyboard ownKeys;  // a follower's own keys, for the host
-    EventPump events(machine, *screen, options, ownKeys);
+    EventPump events(machine, *screen, options);
     std::string title = options.title;
     const auto interval = screen->RefreshInterval();
     const auto start = Clock::now();
@@ -263,7 +284,7 @@ int RunInWindow(const char* programName, const ProgramRun& run, WindowOptions op
         if (now < nextFrame && !finished) continue;
 
         if (options.remoteKeys && !replaying) options.remoteKeys(machine.keyboard);
-        if (options.serveFollower && options.follower) options.serveFollower(ownKeys);
+        if (options.serveFollower && options.follower) options.serveFollower(events.TakePressed());
         if (options.liveTitle) {
             if (std::string asked = options.liveTitle(); asked != title) {
                 title = std::move(asked);

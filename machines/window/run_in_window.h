@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "host/output_copy.h"
@@ -15,6 +16,10 @@
 #include "pc/machine.h"
 #include "pc/scripts/key_recorder.h"
 #include "pc/scripts/key_script.h"
+
+// A key's place (pc/keyboard/hid_usage.h), declared only: that header's HidUsage::None cannot
+// follow X11's headers, which define None, and this one may.
+enum class HidUsage : uint8_t;
 
 // The name of the thread the program runs on, as the system shows it.
 inline constexpr const char* kProgramThreadName = "kx-program";
@@ -26,7 +31,7 @@ using WindowIcon = std::array<uint8_t, kWindowIconSize * kWindowIconSize>;
 // How the window shows and runs the program; chosen on the command line and by the entry.
 struct WindowOptions {
     bool fullscreen = false;      // start in full screen (Alt+Enter still switches)
-    bool integerScaling = false;  // whole-factor scaling only, black around
+    bool integerScaling = false;  // rows at whole factors (Scaling::WholeFactor), black around
     // Records the keys the program takes, if given.
     KeyRecorder* recorder = nullptr;
     // The recorded keys the program is given instead of the keyboard's, which then only
@@ -44,12 +49,12 @@ struct WindowOptions {
     StreamPublisher* publisher = nullptr;
     std::function<void(Keyboard& keyboard)> remoteKeys;
     // A network game's follower: the program's keyboard is the host's stream, `follower`
-    // (not with a replay). The window's own keys and pads do not reach the program: their
-    // key words go to `ownKeys`, the pads pressing the arrow keys; `serveFollower`, on the
-    // window's thread at each frame, brings the stream to `follower` and takes them, and must
-    // not wait.
+    // (not with a replay). The window's own keys and pads do not reach the program:
+    // `serveFollower`, on the window's thread at each frame, brings the stream to `follower`
+    // and is given the keys pressed since, by their places (not their repeats), a pad's push
+    // as the key it presses (kFollowerPadKeys); it must not wait.
     StreamFollower* follower = nullptr;
-    std::function<void(Keyboard& ownKeys)> serveFollower;
+    std::function<void(std::span<const HidUsage> pressed)> serveFollower;
     // The window's title; empty: the program's name. `liveTitle`, if given, is asked at each
     // frame on the window's thread, and a title that changed retitles the window.
     std::string title;

@@ -9,11 +9,9 @@
 
 #include <optional>
 
-#include "netplay/stream_follower.h"
-#include "netplay/stream_publisher.h"
 #include "pc/realtime_machine.h"
-#include "pc/scripts/key_recorder.h"
 #include "pc/scripts/key_script_player.h"
+#include "pc/scripts/look_hand_off.h"
 
 class WindowMachine : public RealTimeMachine {
   public:
@@ -24,13 +22,14 @@ class WindowMachine : public RealTimeMachine {
     // `recorder`, if given, records the run; `replay`, if given, is the program's keyboard;
     // `publisher`, if given, publishes the run; `follower`, if given, is the program's keyboard
     // (a host's stream), and the run's end status is the host's.
-    explicit WindowMachine(KeyRecorder* recorder = nullptr,
+    explicit WindowMachine(LookWatcher* recorder = nullptr,
                            std::optional<KeyScriptPlayer> replay = std::nullopt,
-                           StreamPublisher* publisher = nullptr, StreamFollower* follower = nullptr)
-        : recorder_(recorder),
-          replay_(std::move(replay)),
-          publisher_(publisher),
-          follower_(follower) {}
+                           LookWatcher* publisher = nullptr, LookFollower* follower = nullptr)
+        : replay_(std::move(replay)) {
+        handOff_.Watch(recorder);
+        handOff_.Watch(publisher);
+        handOff_.Follow(follower);
+    }
 
     // Whether the keys come from a recording, not from the window.
     bool Replaying() const { return replay_.has_value(); }
@@ -48,8 +47,6 @@ class WindowMachine : public RealTimeMachine {
     // The program's keys ran out: a recording or the host's stream stopped here.
     [[noreturn]] void EndHere();
 
-    KeyRecorder* recorder_;
     std::optional<KeyScriptPlayer> replay_;
-    StreamPublisher* publisher_;
-    StreamFollower* follower_;
+    LookHandOff handOff_;
 };

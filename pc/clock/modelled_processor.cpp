@@ -4,8 +4,7 @@
 
 #include "pc/clock/bios_clock.h"
 
-ModelledProcessor::ModelledProcessor(WallClock& wall, Keyboard& keyboard)
-    : wall_(wall), keyboard_(keyboard), originNs_(wall.NowNs()) {}
+ModelledProcessor::ModelledProcessor(WallClock& wall) : wall_(wall), originNs_(wall.NowNs()) {}
 
 int64_t ModelledProcessor::WallNs() { return wall_.NowNs() - originNs_; }
 
@@ -15,28 +14,38 @@ TimeOfDay ModelledProcessor::Clock() {
     return now;
 }
 
-void ModelledProcessor::KeepToWall() {
-    const int64_t wallNs = WallNs();
-    if (wallNs - modelNs_ > kMaxLagNs) originNs_ += wallNs - modelNs_ - kMaxLagNs;
-    if (modelNs_ > wallNs && catchingUp_) {
-        originNs_ -= modelNs_ - wallNs;
-    } else if (modelNs_ > wallNs) {
-        if (keyboard_.HasKey() || keyboard_.BreakPending())
-            wall_.SleepUntil(originNs_ + modelNs_);
-        else
-            wall_.SleepUntilKey(originNs_ + modelNs_, keyboard_);
+void ModelledProcessor::KeepToWall(int64_t leadNs) {
+    int64_t wallNs = WallNs();
+    if (wallNs - modelNs_ > kMaxLagNs) {
+        originNs_ += wallNs - modelNs_ - kMaxLagNs;
+        wallNs = modelNs_ + kMaxLagNs;
     }
+    if (modelNs_ - wallNs > leadNs) {
+        if (catchingUp_) {
+            originNs_ -= modelNs_ - wallNs;
+            wallNs = modelNs_;
+        } else {
+            wallNs = modelNs_ + leadNs;
+            wall_.SleepUntil(originNs_ + wallNs);
+        }
+    }
+    Checked(wallNs);
+}
+
+void ModelledProcessor::Checked(int64_t wallNs) {
     nextCheckNs_ = modelNs_ + kSliceNs;
+    lookLimitNs_ = wallNs + kLookLeadNs;
 }
 
 void ModelledProcessor::Delay(uint16_t ms) {
     modelNs_ = std::max(modelNs_, WallNs()) + ms * int64_t{1'000'000};
     if (catchingUp_) originNs_ = std::min(originNs_, wall_.NowNs() - modelNs_);
     while (WallNs() < modelNs_) wall_.SleepUntil(originNs_ + modelNs_);
-    nextCheckNs_ = modelNs_ + kSliceNs;
+    Checked(modelNs_);
 }
 
 void ModelledProcessor::Waited() {
-    modelNs_ = std::max(modelNs_, WallNs());
-    nextCheckNs_ = modelNs_ + kSliceNs;
+    const int64_t wallNs = WallNs();
+    modelNs_ = std::max(modelNs_, wallNs);
+    Checked(wallNs);
 }

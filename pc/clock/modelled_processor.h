@@ -7,6 +7,16 @@
 // key, the model's time moves on with the wall clock. So the game's speed test counts the same
 // passes on every start, every frame lasts the same, and nothing spins.
 //
+// A look at the keyboard never happens more than kLookLeadNs before the wall clock reaches its
+// modelled time, nor (while the host keeps up) more than that after it, so a key that comes
+// at wall time t is taken by the first look whose modelled time is t or later, as on a PC,
+// give or take that: two keys typed a few milliseconds apart during a frame's busy delay are
+// both waiting at its first two looks. Busy work and clock readings, which see no key, are
+// kept to the wall clock more loosely, once every kSliceNs of the model, sleeping until the
+// wall clock reaches the model; so a frame's looks, right after its busy delay, come on time.
+// A loop of looks runs up to kLookLeadNs ahead and then sleeps until the wall clock is as far
+// past it: one sleep every two kLookLeadNs of the model.
+//
 // The costs, from the game's own calibration arithmetic. A frame is a busy delay of
 // 2 * speedCount passes and three looks at the keyboard; the speed test counts the clock
 // readings P after its first (at 0:00:00.00) up to the first that shows second 3, and
@@ -27,27 +37,31 @@
 
 #include "pc/clock/time_of_day.h"
 #include "pc/clock/wall_clock.h"
-#include "pc/keyboard/keyboard.h"
 
 class ModelledProcessor {
   public:
     static constexpr int64_t kBusyPassNs = 1'000;
     static constexpr int64_t kKeyboardLookNs = 10'000;
     static constexpr int64_t kClockReadingNs = 14'653;
-    // How far the model runs between looks at the wall clock: what one sleep of a loop of
-    // looks at the keyboard covers. A key that comes during a sleep ends it at once.
+    // How far busy work and clock readings run between looks at the wall clock.
     static constexpr int64_t kSliceNs = 10'000'000;
+    // How far from its modelled time a look at the keyboard may happen on the wall clock.
+    static constexpr int64_t kLookLeadNs = 1'000'000;
     // How far the model may fall behind the wall clock (the host was busy elsewhere) and catch
     // up by running without sleeping; beyond that the lost time is let go.
     static constexpr int64_t kMaxLagNs = 50'000'000;
 
-    // The model starts at 0:00:00.00, now; `keyboard` is what a sleep wakes for.
-    ModelledProcessor(WallClock& wall, Keyboard& keyboard);
+    // The model starts at 0:00:00.00, now.
+    explicit ModelledProcessor(WallClock& wall);
 
     // The time of day at this moment of the model; the reading then costs its time.
     TimeOfDay Clock();
     void BusyPasses(int64_t passes) { Spend(passes * kBusyPassNs); }
-    void KeyboardLook() { Spend(kKeyboardLookNs); }
+    // A look, before it finds what the buffer holds: it waits for its time on the wall clock.
+    void KeyboardLook() {
+        Spend(kKeyboardLookNs);
+        if (modelNs_ > lookLimitNs_) KeepToWall(kLookLeadNs);
+    }
     // A delay: the model moves on by `ms` from the wall clock's time (if it lags behind it),
     // and the processor sleeps until the wall clock has too.
     void Delay(uint16_t ms);
@@ -67,18 +81,23 @@ class ModelledProcessor {
   private:
     void Spend(int64_t ns) {
         modelNs_ += ns;
-        if (modelNs_ >= nextCheckNs_) KeepToWall();
+        if (modelNs_ >= nextCheckNs_) KeepToWall(0);
     }
-    // Sleeps while the model is ahead of the wall clock (waking for a key if the buffer is
-    // empty), and lets go of a lag beyond kMaxLagNs.
-    void KeepToWall();
+    // Where the model is ahead of the wall clock by more than `leadNs`, sleeps until the wall
+    // clock is `leadNs` past it; lets go of a lag beyond kMaxLagNs.
+    void KeepToWall(int64_t leadNs);
+    // The wall clock has been read at `wallNs` (on the model's scale) or later: the next
+    // checks are due from there.
+    void Checked(int64_t wallNs);
     // The wall clock's time on the model's scale.
     int64_t WallNs();
 
     WallClock& wall_;
-    Keyboard& keyboard_;
     int64_t originNs_;  // the wall clock's reading at the model's 0
     int64_t modelNs_ = 0;
     int64_t nextCheckNs_ = kSliceNs;
+    // A look whose modelled time is past this reads the wall clock: up to it, a look is known
+    // to be within kLookLeadNs of the wall clock's last reading.
+    int64_t lookLimitNs_ = kLookLeadNs;
     bool catchingUp_ = false;
 };

@@ -27,7 +27,3 @@ int64_t SteadyWallClock::NowNs() {
 void SteadyWallClock::SleepUntil(int64_t untilNs) {
     std::this_thread::sleep_until(TimePointAt(untilNs));
 }
-
-void SteadyWallClock::SleepUntilKey(int64_t untilNs, Keyboard& keyboard) {
-    keyboard.WaitUntil(TimePointAt(untilNs));
-}

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "pc/keyboard/keyboard.h"
-
 class WallClock {
   public:
     virtual ~WallClock() = default;
@@ -13,8 +11,6 @@ class WallClock {
     virtual int64_t NowNs() = 0;
     // Sleeps until NowNs() reaches `untilNs`.
     virtual void SleepUntil(int64_t untilNs) = 0;
-    // The same, but wakes as soon as a key (or the break) comes into `keyboard`, which is empty.
-    virtual void SleepUntilKey(int64_t untilNs, Keyboard& keyboard) = 0;
 };
 
 // The host's steady clock; it holds no state, so one serves every machine.
@@ -24,5 +20,4 @@ class SteadyWallClock final : public WallClock {
 
     int64_t NowNs() override;
     void SleepUntil(int64_t untilNs) override;
-    void SleepUntilKey(int64_t untilNs, Keyboard& keyboard) override;
 };

@@ -50,8 +50,3 @@ void Keyboard::WaitFor(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     arrived_.wait_for(lock, timeout, [this] { return count_ > 0 || BreakPending(); });
 }
-
-void Keyboard::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_until(lock, deadline, [this] { return count_ > 0 || BreakPending(); });
-}

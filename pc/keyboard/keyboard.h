@@ -38,8 +38,6 @@ class Keyboard {
     // Blocks until a key or a break is in, or the timeout passes. For machines whose keys
     // arrive from another thread.
     void WaitFor(std::chrono::milliseconds timeout);
-    // The same, until `deadline`.
-    void WaitUntil(std::chrono::steady_clock::time_point deadline);
 
   private:
     bool PushLocked(BiosKey key);

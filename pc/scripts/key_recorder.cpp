@@ -50,16 +50,28 @@ KeyRecorder::~KeyRecorder() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool KeyRecorder::Start(std::string& why) {
+namespace {
+
+int OpenForWriting(const std::string& path, int flags) {
+    int fd;
+    do fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+Expected<void> KeyRecorder::Start() {
     std::lock_guard lock(mutex_);
-    do fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
+    // Made here, or emptied if it was there (a device, a link to a file not made yet too).
+    fd_ = OpenForWriting(path_, O_CREAT | O_EXCL);
+    const bool made = fd_ >= 0;
+    if (!made && errno == EEXIST) fd_ = OpenForWriting(path_, O_CREAT | O_TRUNC);
+    if (fd_ < 0) return Failure{std::strerror(errno)};
     WriteLocked(header_);
-    return true;
+    // A header that does not fit (a full disk, the file size limit) leaves no file behind.
+    if (failed_ && made) unlink(path_.c_str());
+    return {};
 }
 
 bool KeyRecorder::Failed() const {

@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/expected.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/scripts/keyboard_looks.h"
+#include "pc/scripts/look_hand_off.h"
 
-class KeyRecorder : private LookSink {
+class KeyRecorder : public LookWatcher, private LookSink {
   public:
     // Will record into the file `path`, after `header` (whole lines); `program` names the
     // messages. Nothing is made or emptied before Start.
@@ -23,15 +25,15 @@ class KeyRecorder : private LookSink {
     KeyRecorder(const KeyRecorder&) = delete;
     KeyRecorder& operator=(const KeyRecorder&) = delete;
 
-    // Makes (or empties) the file and writes the header. False, with the reason in `why`, when
-    // the file cannot be opened for writing; a failed write of the header is a failed write.
-    bool Start(std::string& why);
+    // Makes (or empties) the file and writes the header; why not when the file cannot be
+    // opened for writing. A failed write of the header is a failed write, and a file made
+    // here is then removed again.
+    Expected<void> Start();
 
-    void FoundNoKey();
-    void KeyTaken(BiosKey key);
-    void BreakTaken();
-    // The program ended with `status`; `leftInBuffer` is a key it found there and did not take.
-    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer);
+    void FoundNoKey() override;
+    void KeyTaken(BiosKey key) override;
+    void BreakTaken() override;
+    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) override;
     // The process ends at once (`why` happened): the looks since the last key are written, and
     // nothing after them.
     void EndAtOnce(std::string_view why);

@@ -1,21 +1,13 @@
 #include "pc/scripts/key_script.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
+
+#include "host/decimal_number.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-std::optional<uint32_t> Number(std::string_view digits, uint32_t max) {
-    if (digits.empty()) return std::nullopt;
-    uint32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || value > max)
-        return std::nullopt;
-    return value;
-}
 
 // The bytes of a token an error message shows: enough to recognise it on one line.
 constexpr size_t kShownBytes = 40;
@@ -122,10 +114,10 @@ void ParseInto(std::string_view text, Script& script) {
         i = end;
 
         if (expectWaitCount) {
-            auto count = Number(token, UINT32_MAX);
+            const auto count = ParseDecimal(token, 0, UINT32_MAX);
             if (!count)
                 throw KeyScriptError(line, "wait needs a count of key checks, not " + Shown(token));
-            script.AddWait(*count);
+            script.AddWait(static_cast<uint32_t>(*count));
             expectWaitCount = false;
         } else if (token == "wait") {
             expectWaitCount = true;
@@ -134,11 +126,10 @@ void ParseInto(std::string_view text, Script& script) {
         } else if (auto named = NamedKeys().find(token); named != NamedKeys().end()) {
             script.AddKey(named->second);
         } else if (token[0] == 'x') {
-            auto scan = Number(token.substr(1), 255);
-            if (!scan || *scan == 0)
-                throw KeyScriptError(line, "bad scan code " + Shown(token) + " (x1..x255)");
+            const auto scan = ParseDecimal(token.substr(1), 1, 255);
+            if (!scan) throw KeyScriptError(line, "bad scan code " + Shown(token) + " (x1..x255)");
             script.AddKey(Key(0, static_cast<uint8_t>(*scan)));
-        } else if (auto code = Number(token, 255); code && *code > 0) {
+        } else if (const auto code = ParseDecimal(token, 1, 255)) {
             script.AddKey(Key(static_cast<uint8_t>(*code)));
         } else {
             throw KeyScriptError(line, "unknown key " + Shown(token));

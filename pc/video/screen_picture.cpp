@@ -25,22 +25,37 @@ PixelRect FitShape(PixelSize shape, PixelSize space) {
     return {(space.width - width) / 2, (space.height - height) / 2, width, height};
 }
 
-PixelRect PlaceOnOutput(PixelSize shown, PixelSize output) {
-    if (shown.width <= 0 || shown.height <= 0 || output.width <= 0 || output.height <= 0) return {};
-    if (shown.width > output.width || shown.height > output.height) return FitShape(shown, output);
-    const int scale = WholeScale(shown, output);
-    const int width = shown.width * scale, height = shown.height * scale;
-    return {(output.width - width) / 2, (output.height - height) / 2, width, height};
+namespace {
+
+// WholeFactor's placement: rows repeated by the largest whole factor at which the monitor's
+// shape fits, the columns filling the shape's width for them, or each shown once where that
+// width is narrower than the picture.
+PicturePlacement PlaceRowsWhole(PixelSize picture, PixelSize output) {
+    const PixelSize shown = MonitorSize(picture);
+    // The rows' factor s fits if picture.height * s <= output.height and the shape's width
+    // for those rows, shown.width * picture.height * s / shown.height, <= output.width.
+    const int64_t shapeRows = static_cast<int64_t>(shown.width) * picture.height;
+    const int scaleY = static_cast<int>(
+        std::min<int64_t>(output.height / picture.height,
+                          static_cast<int64_t>(output.width) * shown.height / shapeRows));
+    const int height = picture.height * std::max(1, scaleY);
+    const int width =
+        std::max(picture.width,
+                 static_cast<int>((2 * static_cast<int64_t>(shown.width) * height + shown.height) /
+                                  (2 * shown.height)));
+    if (width > output.width || height > output.height) return {1, 1, FitShape(shown, output)};
+    return {width / picture.width,
+            scaleY,
+            {(output.width - width) / 2, (output.height - height) / 2, width, height}};
 }
 
+}  // namespace
+
 PicturePlacement PlacePicture(PixelSize picture, PixelSize output, Scaling scaling) {
-    const PixelSize shown = MonitorSize(picture);
-    if (scaling == Scaling::WholeFactor) {
-        const int scale = WholeScale(shown, output);
-        return {scale, scale, PlaceOnOutput(shown, output)};
-    }
-    const PixelRect target = FitShape(shown, output);
-    if (target.width == 0 || picture.width <= 0 || picture.height <= 0) return {1, 1, target};
+    if (picture.width <= 0 || picture.height <= 0 || output.width <= 0 || output.height <= 0)
+        return {1, 1, {}};
+    if (scaling == Scaling::WholeFactor) return PlaceRowsWhole(picture, output);
+    const PixelRect target = FitShape(MonitorSize(picture), output);
     return {std::max(1, target.width / picture.width), std::max(1, target.height / picture.height),
             target};
 }

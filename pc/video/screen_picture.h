@@ -43,26 +43,27 @@ PixelSize MonitorSize(PixelSize picture);
 // The largest whole factor, at least 1, by which `shown` fits into `space`.
 int WholeScale(PixelSize shown, PixelSize space);
 
-// Where a picture shown at `shown` goes in an output of `output` pixels: scaled by the largest
-// whole factor that fits and centred, black around it; one that does not fit even once is
-// shrunk to fit, keeping its shape.
-PixelRect PlaceOnOutput(PixelSize shown, PixelSize output);
-
 // The largest rectangle of the shape of `shape` that fits `space`, centred in it.
 PixelRect FitShape(PixelSize shape, PixelSize space);
 
 enum class Scaling {
     Sharp,        // fills the output at the monitor's shape: whole factors, then a linear filter
-    WholeFactor,  // the largest whole factor of the monitor's size that fits, nothing filtered
+    WholeFactor,  // each picture row a whole number of times, at the monitor's shape, unfiltered
 };
 
 // How the picture of `picture` pixels goes onto an output of `output` pixels, black around it.
 // Sharp: into the largest rectangle of the monitor's shape (MonitorSize) that fits, by
 // repeating each pixel scaleX times across and scaleY times down (the largest whole factors
 // that do not exceed the rectangle, at least 1), then filtering that linearly to the
-// rectangle; so pixels stay crisp and rows even at any size. WholeFactor: PlaceOnOutput of the
-// monitor's size, each pixel repeated as often as the rectangle says, scaleX and scaleY the
-// whole factor of the monitor's size.
+// rectangle; so pixels stay crisp and rows even at any size. WholeFactor: each row repeated
+// scaleY times, the largest whole factor at which the monitor's shape still fits, and the
+// width the monitor's shape gives those rows, centred; each output pixel the picture's pixel
+// under its centre, nothing filtered. In 640x480 and 800x600 that is scaleX = scaleY times
+// each column; the text mode's and 640x350's pixels a 4:3 monitor showed taller than wide, so
+// there each column takes scaleX or scaleX + 1 of the width's pixels (640x400 twice down is
+// 800 rows, 1067 columns: 1 or 2 each), or one pixel where the shape's width for rows shown
+// once is narrower than the picture (640x400 as it is, 16:10). A picture that does not fit
+// once is shrunk to fit at the monitor's shape.
 struct PicturePlacement {
     int scaleX = 1;
     int scaleY = 1;

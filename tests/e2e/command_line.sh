@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A program's command line: --help prints the usage with status 0; anything it does not take,
-# a recording it cannot read, one that is no key script, or one it cannot write, is a clear
+# a recording it cannot read, one that is no key script, one it cannot write, or one named as the
+# settings file of the folder the program will run in (there yet or not), is a clear
 # message on stderr and status 2, before any window opens (there is no display here: trying
 # one would end with status 1).
 #
@@ -61,6 +62,39 @@ else
         "$(grep -cE '^  --(host|join|player) ' out.txt)"
 fi
 e2e_expect "nothing written to the folder" "bad.keys err.txt folder.keys out.txt" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+
+# A recording named as the settings file of the folder the program will run in is refused,
+# whether that file is there yet or not, by any path to it or link: else the next start reads
+# the recording as its settings.
+mkdir -p empty/sub
+ln -s kormivex.cfg empty/link.cfg
+ln -s . empty/here
+cd empty || exit 1
+for target in kormivex.cfg ./kormivex.cfg "$PWD/kormivex.cfg" sub/../kormivex.cfg link.cfg \
+    here/kormivex.cfg; do
+    refuse "--here --record $target, no kormivex.cfg yet" \
+        "the recording $target would replace the settings file kormivex.cfg" --here --record "$target"
+done
+e2e_expect "no kormivex.cfg made" no "$([ -e kormivex.cfg ] && echo yes || echo no)"
+# The per-user folder's, before that folder is made, and from within it.
+config=$folder/config
+XDG_CONFIG_HOME=$config refuse "--user-folder --record into a per-user folder not made yet" \
+    "the recording $config/kormivex/kormivex.cfg would replace the settings file kormivex.cfg" \
+    --user-folder --record "$config/kormivex/kormivex.cfg"
+e2e_expect "a refused recording: no per-user folder made" no "$([ -e "$config" ] && echo yes || echo no)"
+mkdir -p "$config/kormivex"
+cd "$config/kormivex" || exit 1
+XDG_CONFIG_HOME=$config refuse "--user-folder --record kormivex.cfg in a per-user folder without one" \
+    "the recording kormivex.cfg would replace the settings file kormivex.cfg" \
+    --user-folder --record kormivex.cfg
+# The start folder's kormivex.cfg is no settings file of a program run in the per-user folder:
+# it goes on to open its window (and, with no display, cannot).
+cd "$folder/empty" || exit 1
+XDG_CONFIG_HOME=$config run --user-folder --record kormivex.cfg
+e2e_expect "--user-folder --record kormivex.cfg of the start folder: not refused" \
+    "1 $name: cannot open a window:" "$? $(grep -o "^$name: cannot open a window:" err.txt)"
+rm -rf "$config"
+cd "$folder" || exit 1
 
 # --user-folder where no folder can be made (a file stands where ~/.config would be): status
 # 1, the reason on stderr first; then the window that would show it too cannot open.

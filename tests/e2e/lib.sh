@@ -183,10 +183,13 @@ e2e_wait_helper() {
     E2E_STATUS=$?
 }
 
-# e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs.
+# e2e_start FOLDER PROGRAM [ARGS...]: runs the program in FOLDER, its output in the logs; the
+# picture's place in its window follows its scaling (E2E_SCALING, whole with --integer-scaling).
 e2e_start() {
     local folder=$1
     shift
+    E2E_SCALING=sharp
+    case " $* " in *" --integer-scaling "*) E2E_SCALING=whole ;; esac
     (cd "$folder" && exec "$@") >"$E2E_TMP/program-out.log" 2>"$E2E_TMP/program-err.log" &
     E2E_PID=$!
 }
@@ -211,6 +214,45 @@ e2e_round_with_pads() {
     e2e_wait_color "$E2E_TMP/round.png" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
 }
 e2e_pad() { echo "$1" >&"$E2E_PAD_FD"; }
+
+# e2e_two_quick_keys KORMIVEX SETTINGS TRIALS DELAY: kormivex, under a display of its own, on a
+# copy of SETTINGS (player 1 on w d s a) in a fresh folder, recording its keys; TRIALS rounds of
+# two players, in each Right then Down (d, s) typed DELAY ms apart half a second in. On a PC
+# both keys are usually waiting at one frame's first two looks, and player 1 turns back into
+# its own trail at once; otherwise the Down is taken a frame later, and player 1 rides down to
+# the border, which takes over a second. Counts the rounds whose recording shows the two keys
+# taken at two looks in a row (E2E_TOGETHER) and those whose results showed 0.4 s after the
+# keys (E2E_CRASHES).
+# shellcheck disable=SC2034 # E2E_TOGETHER and E2E_CRASHES are for the callers to read
+e2e_two_quick_keys() {
+    local kormivex=$1 settings=$2 trials=$3 delay=$4
+    local folder=$E2E_TMP/two-keys shot=$E2E_TMP/two-keys.png keys=$E2E_TMP/two-keys.keys
+    e2e_start_display
+    mkdir "$folder"
+    cp "$settings" "$folder/kormivex.cfg"
+    e2e_start "$folder" "$kormivex" --record "$keys"
+    e2e_wait_window kormivex
+    e2e_wait_players_question
+    e2e_keys 2 Return
+    E2E_CRASHES=0
+    for _ in $(seq "$trials"); do
+        e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+        sleep 0.5
+        xdotool key --delay "$delay" d s
+        sleep 0.4
+        e2e_shot "$shot"
+        [ "$(e2e_color_at "$shot" 640 480 4 4)" != FFFFFF ] && E2E_CRASHES=$((E2E_CRASHES + 1))
+        e2e_wait_results "$shot" || e2e_abort "no round's results"
+        e2e_keys space
+    done
+    e2e_wait_color "$shot" 640 480 4 4 FFFFFF 10 || e2e_abort "no round's border"
+    e2e_keys ctrl+Pause
+    e2e_wait_exit 5
+    [ "$E2E_STATUS" = 255 ] || e2e_abort "kormivex ended with status $E2E_STATUS, not 255"
+    # The recording's keys and waits, one a line: 'd' right before 's' is one frame's looks.
+    E2E_TOGETHER=$(grep -v '^#' "$keys" | tr ' ' '\n' | grep -v '^$' |
+        awk -v d="'d'" -v s="'s'" 'prev == d && $0 == s { n++ } { prev = $0 } END { print n + 0 }')
+}
 
 # e2e_wait_window TITLE: the program's window, once it is shown; its id in E2E_WINDOW and its
 # size in E2E_WIDTH and E2E_HEIGHT.
@@ -264,11 +306,25 @@ e2e_wait_exit() {
 
 e2e_shot() { import -window "$E2E_WINDOW" "$1"; }
 
-# e2e_place PICTURE-WIDTH: where the picture is in the window: shown as a 4:3 monitor showed
-# it (640x350 and 640x400 stretched to 640x480), it fills the largest 4:3 rectangle that fits
-# the window, centred: E2E_TX, E2E_TY, E2E_TW, E2E_TH.
+# e2e_place PICTURE-WIDTH PICTURE-HEIGHT: where the picture is in the window, centred: E2E_TX,
+# E2E_TY, E2E_TW, E2E_TH. Shown as a 4:3 monitor showed it (640x350 and 640x400 stretched to
+# 640x480), it fills the largest 4:3 rectangle that fits the window; with whole factors
+# (E2E_SCALING whole), its rows are repeated by the largest whole factor at which that shape
+# fits, and the columns fill the shape's width, or the picture's own if that is wider
+# (PlacePicture; a window too small for the picture is left to the 4:3 fit).
 e2e_place() {
-    local sw=$1 sh=$(($1 * 3 / 4))
+    local pw=$1 ph=$2 sw=$1 sh=$(($1 * 3 / 4)) rows
+    if [ "${E2E_SCALING:-sharp}" = whole ]; then
+        rows=$((E2E_HEIGHT / ph))
+        [ $((E2E_WIDTH * sh / (sw * ph))) -lt "$rows" ] && rows=$((E2E_WIDTH * sh / (sw * ph)))
+        [ "$rows" -ge 1 ] || rows=1
+        E2E_TH=$((ph * rows)) E2E_TW=$(((2 * sw * ph * rows + sh) / (2 * sh)))
+        [ "$E2E_TW" -ge "$pw" ] || E2E_TW=$pw
+        if [ "$E2E_TW" -le "$E2E_WIDTH" ] && [ "$E2E_TH" -le "$E2E_HEIGHT" ]; then
+            E2E_TX=$(((E2E_WIDTH - E2E_TW) / 2)) E2E_TY=$(((E2E_HEIGHT - E2E_TH) / 2))
+            return
+        fi
+    fi
     if [ $((E2E_WIDTH * sh)) -le $((E2E_HEIGHT * sw)) ]; then
         E2E_TW=$E2E_WIDTH E2E_TH=$((sh * E2E_WIDTH / sw))
     else
@@ -281,7 +337,7 @@ e2e_place() {
 # picture's pixel (X, Y).
 e2e_map() {
     local pw=$1 ph=$2 x=$3 y=$4
-    e2e_place "$pw"
+    e2e_place "$pw" "$ph"
     echo "$((E2E_TX + (2 * x + 1) * E2E_TW / (2 * pw)))" \
          "$((E2E_TY + (2 * y + 1) * E2E_TH / (2 * ph)))"
 }

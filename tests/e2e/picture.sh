@@ -33,7 +33,7 @@ windowed_at="$X,$Y"
 # 3 from half a pixel above the line to half a pixel below it.
 line_light() {
     local x=$(($2 * 8 + 3)) y=$(($1 * 16 + $3)) x0 x1 y0 y1
-    e2e_place 640
+    e2e_place 640 400
     x0=$((E2E_TX + x * E2E_TW / 640)) x1=$((E2E_TX + (x + 1) * E2E_TW / 640))
     y0=$((E2E_TY + (2 * y - 1) * E2E_TH / 800)) y1=$((E2E_TY + (2 * y + 3) * E2E_TH / 800))
     convert "$shot" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -colorspace gray \

@@ -31,10 +31,12 @@ check_runs() {
     fi
 }
 
-# install_into DESTDIR BUILD [PREFIX]: what `make install` puts in place, under DESTDIR.
+# install_into DESTDIR BUILD [PREFIX]: what `make install` puts in place, under DESTDIR, and
+# its record for make uninstall, BUILD/install_record.txt.
 install_into() {
-    DESTDIR=$1 cmake --install "$2" --prefix "${3:-/usr/local}" >"$INSTALL_TMP/install.log" 2>&1 ||
-        { cat "$INSTALL_TMP/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+    DESTDIR=$1 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/install.sh" "$2" "${3:-/usr/local}" \
+        "$2/install_record.txt" >"$INSTALL_TMP/install.log" 2>&1 ||
+        { cat "$INSTALL_TMP/install.log" >&2; echo "FAIL: make install's install" >&2; exit 1; }
 }
 
 # The bytes of a file, as numbers on one line.

@@ -225,8 +225,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: kx_test_pad RELAY-URL CODE pad [PLAYER [TOKEN]] | RULE\n";
         return 2;
     }
-    std::string ignored;
-    const auto relay = ParseRelayUrl(argv[1], false, ignored);
+    const auto relay = ParseRelayUrl(argv[1]);
     const auto code = net::ParseRoomCode(argv[2]);
     const std::string action = argv[3];
     if (!relay || !code) {
@@ -237,14 +236,14 @@ int main(int argc, char** argv) {
         Say(SendText(*relay, *code));
         return 0;
     }
-    std::string why;
-    auto client = net::RelayClient::Connect(net::EndpointOf(*relay), 10s, why);
-    if (!client) {
-        std::cerr << "kx_test_pad: " << why << "\n";
+    auto connected = net::RelayClient::Connect(net::EndpointOf(*relay), 10s);
+    if (!connected) {
+        std::cerr << "kx_test_pad: " << connected.error() << "\n";
         return 2;
     }
+    net::RelayClient& client = **connected;
     if (action != "pad") {
-        Say(Hostile(*client, *code, action));
+        Say(Hostile(client, *code, action));
         return 0;
     }
     const auto player = static_cast<uint8_t>(argc > 4 ? std::stoi(argv[4]) : 0);
@@ -253,5 +252,5 @@ int main(int argc, char** argv) {
         std::cerr << "kx_test_pad: a slot token is 32 hexadecimal digits\n";
         return 2;
     }
-    return Pad(*client, *code, player, *token);
+    return Pad(client, *code, player, *token);
 }

@@ -10,7 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+#include "net/host_port.h"
+#include "net/relay_url.h"
 
 extern char** environ;
 
@@ -37,21 +41,28 @@ void RelayProcess::Spawn(const std::vector<std::string>& args) {
     }
 }
 
-RelayProcess::RelayProcess(const std::vector<std::string>& options) {
-    std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+RelayProcess::RelayProcess(const std::vector<std::string>& options, std::string listenHost)
+    : host_(std::move(listenHost)) {
+    std::vector<std::string> args{"--listen", HostPortText(host_, 0)};
     args.insert(args.end(), options.begin(), options.end());
     Spawn(args);
-    // Its first line says where it listens.
+    // Its first line, "kxrelay: listening on ws://HOST:PORT/", HOST the one asked for.
     const auto deadline = std::chrono::steady_clock::now() + kRelayWait;
     std::string log;
     while ((log = Log()).find('\n') == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (std::sscanf(log.c_str(), "kxrelay: listening on %*[ws]://127.0.0.1:%d/", &port_) != 1) {
+    constexpr std::string_view kListening = "kxrelay: listening on ";
+    std::string_view url(log);
+    url = url.substr(0, url.find('\n'));
+    const std::optional<RelayAddress> relay =
+        url.starts_with(kListening) ? ParseRelayUrl(url.substr(kListening.size())) : std::nullopt;
+    if (!relay || relay->host != host_) {
         Stop();
         unlink(logPath_.c_str());
         throw std::runtime_error("kxrelay did not listen: " + log);
     }
+    port_ = relay->port;
 }
 
 RelayProcess::Ended RelayProcess::RunToEnd(const std::vector<std::string>& args,
@@ -85,12 +96,20 @@ std::string RelayProcess::Log() const {
 
 net::RelayEndpoint RelayProcess::Endpoint() const {
     net::RelayEndpoint endpoint;
+    endpoint.host = host_;
     endpoint.port = port_;
     return endpoint;
 }
 
+void RelayProcess::Freeze() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+}
+
 int RelayProcess::Stop() {
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);  // a frozen process takes its SIGTERM once it goes on
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -98,10 +117,10 @@ int RelayProcess::Stop() {
 }
 
 std::unique_ptr<net::RelayClient> ConnectTo(const net::RelayEndpoint& endpoint, std::string* why) {
-    std::string reason;
-    auto client = net::RelayClient::Connect(endpoint, kRelayWait, reason);
-    if (why) *why = reason;
-    return client;
+    auto client = net::RelayClient::Connect(endpoint, kRelayWait);
+    if (client) return std::move(*client);
+    if (why) *why = client.error();
+    return nullptr;
 }
 
 bool SendMessage(net::RelayClient& client, const net::Message& message) {

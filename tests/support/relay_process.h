@@ -1,6 +1,7 @@
 #pragma once
-// A kxrelay of the test's own on 127.0.0.1, on a free port, stopped (SIGTERM) when it goes, with
-// its log kept in a file, and the helpers to speak to it in whole messages.
+// A kxrelay of the test's own on 127.0.0.1 (or another address of this machine's), on a free
+// port, stopped (SIGTERM) when it goes, with its log kept in a file, and the helpers to speak to
+// it in whole messages.
 
 #include <sys/types.h>
 
@@ -15,9 +16,10 @@
 
 class RelayProcess {
   public:
-    // Starts the relay with these options besides --listen, and waits for it to listen.
-    // Throws if it does not.
-    explicit RelayProcess(const std::vector<std::string>& options = {});
+    // Starts the relay with these options besides --listen, on `listenHost` (an IPv6 address
+    // without brackets), and waits for it to listen. Throws if it does not.
+    explicit RelayProcess(const std::vector<std::string>& options = {},
+                          std::string listenHost = "127.0.0.1");
     ~RelayProcess();
     RelayProcess(const RelayProcess&) = delete;
     RelayProcess& operator=(const RelayProcess&) = delete;
@@ -27,7 +29,11 @@ class RelayProcess {
     // What it has written to standard error so far, its first line saying where it listens.
     std::string Log() const;
     net::RelayEndpoint Endpoint() const;
-    // Stops it with SIGTERM and gives its exit status (-1 if a signal ended it).
+    // Freezes it (SIGSTOP), and returns once it is frozen: it reads nothing and answers
+    // nothing, while the system still takes what its connections are sent until their
+    // buffers are full.
+    void Freeze();
+    // Stops it with SIGTERM (frozen or not) and gives its exit status (-1 if a signal ended it).
     int Stop();
 
     // Runs a kxrelay with these arguments alone until it ends, or is stopped after `timeout`:
@@ -44,6 +50,7 @@ class RelayProcess {
     // Starts it with these arguments, its standard error into a fresh log file.
     void Spawn(const std::vector<std::string>& args);
 
+    std::string host_;
     pid_t pid_ = -1;
     int port_ = 0;
     std::string logPath_;

@@ -221,7 +221,7 @@ test("a room the relay has not, a code that is none, a host gone and a relay tha
       return page.$eval("#network-notices", (e) => e.textContent);
     };
     assert.match(await notices(followerUrl(server, relay, "a".repeat(16))),
-      /This page cannot follow the room: there is no such room\./);
+      /Cannot join the room a{16}: there is no such room\./);
     assert.match(await notices(followerUrl(server, relay, "not-a-code")),
       /"not-a-code" is no room code/);
     // A host that goes: its follower is told, and its program ends where the stream did.
@@ -232,7 +232,7 @@ test("a room the relay has not, a code that is none, a host gone and a relay tha
       await host.close();
       await follower.waitForSelector("#network-notices:not([hidden])");
       assert.match(await follower.$eval("#network-notices", (e) => e.textContent),
-        /This page cannot follow the room: the host is gone\./);
+        /The host's stream was cut: the host is gone\./);
       assert.equal(await lib.endedText(follower), "The program ended with status 255.");
       assert.match(await follower.$eval("#network-notices", (e) => e.textContent),
         /Not the host's game: the program ended with status 255 after the host's stream was cut\./);

@@ -1,7 +1,7 @@
 // The phone pad page (index.html?pad=CODE&relay=URL) through a real kxrelay on 127.0.0.1: a
 // host (a page of the site speaking the codec's bytes over the browser's WebSocket) opens a
-// room and seats the pad on player 3; each tap and each key gives the host exactly one Steer
-// or Space; a wrong room, a closed one and a code that is none are each a notice.
+// room and seats the pad on player 3; each tap and each key (held down too) gives the host
+// exactly one Steer or Space; a wrong room, a closed one and a code that is none are each a notice.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -70,11 +70,17 @@ test("the pad page: seated on player 3, each tap and key is one message at the h
     const space = [0x02, 0, 0];
     const steerLeft = [0x01, 1, 0, 4];
     const steerUp = [0x01, 1, 0, 1];
+    const steerDown = [0x01, 1, 0, 3];
     const pushes = [
       [() => pad.tap("#pad-right"), steerRight],
       [() => pad.tap("#pad-space"), space],
       [() => pad.keyboard.press("ArrowLeft"), steerLeft],
       [() => pad.keyboard.press(" "), space],
+      // A key held down: its auto-repeats push nothing more.
+      [async () => {
+        for (let i = 0; i < 4; i++) await pad.keyboard.down("ArrowDown");
+        await pad.keyboard.up("ArrowDown");
+      }, steerDown],
       [() => pad.click("#pad-up"), steerUp],
     ];
     for (const [index, [push]] of pushes.entries()) {

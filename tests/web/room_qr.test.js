@@ -59,8 +59,8 @@ function drawn(page, text, width) {
 test("KxRoomQr.draw draws codes zbar reads back, crisp, in a quiet zone", () =>
   lib.withBrowser({}, async ({ server, browser }) => {
     const page = await lib.openPage(browser, server.url + "index.html");
-    assert.equal(await page.evaluate(() => typeof window.kxQrCode), "undefined",
-      "the encoder loads only when a code is drawn");
+    assert.equal(await page.evaluate(() => typeof window.qrcode), "undefined",
+      "the QR library loads only when a code is drawn");
     for (const text of texts) {
       for (const width of [300, 512]) {
         const code = await drawn(page, text, width);

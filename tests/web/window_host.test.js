@@ -99,14 +99,18 @@ async function hostWindow(display, relay, folder) {
   return { code, keys, shot, ended, stderr: () => stderr, stop: () => host.kill() };
 }
 
-// The screenshot's picture at the program's coordinates, as 0xRRGGBB numbers row by row: the
-// window shows every picture at the monitor's 640x480 times the largest whole factor that fits,
+// The screenshot's picture at the program's coordinates, as 0xRRGGBB numbers row by row: with
+// --integer-scaling the window shows each picture row a whole number of times, the largest at
+// which the monitor's 4:3 shape fits, the columns filling that shape's width (PlacePicture),
 // centred, each window pixel the picture's pixel under its centre; the window pixel nearest the
 // centre of each of the picture's is read.
 function windowPicture(shot, { width, height }) {
-  const scale = Math.max(1, Math.min(Math.floor(shot.width / 640), Math.floor(shot.height / 480)));
-  const shownWidth = 640 * scale;
-  const shownHeight = 480 * scale;
+  const shapeHeight = (width * 3) / 4;
+  const rows = Math.max(1, Math.min(Math.floor(shot.height / height),
+    Math.floor((shot.width * shapeHeight) / (width * height))));
+  const shownHeight = height * rows;
+  const shownWidth = Math.max(width,
+    Math.floor((2 * width * shownHeight + shapeHeight) / (2 * shapeHeight)));
   const left = (shot.width - shownWidth) >> 1;
   const top = (shot.height - shownHeight) >> 1;
   const pixels = [];

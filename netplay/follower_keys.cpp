@@ -1,21 +1,21 @@
-#include "netplay/followers_push.h"
+#include "netplay/follower_keys.h"
 
-std::optional<int> FollowersPush(HidUsage usage) {
+std::optional<net::Message> FollowerPush(HidUsage usage) {
     switch (usage) {
         case HidUsage::ArrowUp:
         case HidUsage::KeyW:
-            return 1;
+            return net::Steer{1};
         case HidUsage::ArrowRight:
         case HidUsage::KeyD:
-            return 2;
+            return net::Steer{2};
         case HidUsage::ArrowDown:
         case HidUsage::KeyS:
-            return 3;
+            return net::Steer{3};
         case HidUsage::ArrowLeft:
         case HidUsage::KeyA:
-            return 4;
+            return net::Steer{4};
         case HidUsage::Space:
-            return 0;
+            return net::Space{};
         default:
             return std::nullopt;
     }
