@@ -1,6 +1,7 @@
 #include "relay/relay_server.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "net/host_port.h"
 #include "net/messages.h"
 #include "relay/client_reads.h"
+#include "relay/listen_address.h"
 
 namespace relay {
 namespace {
@@ -38,10 +40,41 @@ Expected<void> RandomForRooms(std::span<uint8_t> bytes) {
     return filled;
 }
 
+// The most bytes one write hands the library: every message waiting for a connection, up to
+// this, goes out in one send.
+constexpr size_t kWriteBytes = 64 * 1024;
+// The log's lines in one second, beyond which they are counted rather than written, so that a
+// flood of refusals does not fill the operator's disk.
+constexpr int kLogLinesPerSecond = 100;
+
+// A binary WebSocket frame's header for a message of `size` bytes (at most 65535), as a
+// server sends it (unmasked): its length.
+size_t FrameHeader(uint8_t* out, size_t size) {
+    out[0] = 0x82;  // the final frame of a binary message
+    if (size < 126) {
+        out[1] = static_cast<uint8_t>(size);
+        return 2;
+    }
+    out[1] = 126;
+    out[2] = static_cast<uint8_t>(size >> 8);
+    out[3] = static_cast<uint8_t>(size);
+    return 4;
+}
+
+PeerAddress PeerOf(lws* wsi) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(lws_get_socket_fd(wsi), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        address.ss_family = AF_UNSPEC;
+    return PeerAddressOf(address);
+}
+
 class RelayServer {
   public:
     explicit RelayServer(const RelayOptions& options)
-        : options_(options), rooms_(options.limits, RandomForRooms) {}
+        : options_(options),
+          rooms_(options.limits, RandomForRooms, [this](const std::string& line) { Log(line); }),
+          writing_(LWS_PRE + kWriteBytes) {}
 
     bool Tls() const { return options_.certPath.has_value(); }
 
@@ -60,7 +93,8 @@ class RelayServer {
         session->id = id;
         session->since = session->heard = Clock::now();
         wsis_[id] = wsi;
-        rooms_.Connected(id);
+        rooms_.Connected(id, PeerOf(wsi));
+        WakeAll();
     }
 
     void Receive(lws* wsi, Session* session, const uint8_t* data, size_t length) {
@@ -77,32 +111,43 @@ class RelayServer {
         } else if (!in.oversize) {
             // Refused at once: the rest of it is not worth reading.
             in.oversize = true;
-            rooms_.Refuse(id, net::RefusalReason::TooLarge);
+            rooms_.Refuse(id, net::RefusalReason::TooLarge,
+                          "a message beyond " + std::to_string(net::kMaxMessageBytes) + " bytes");
         }
         if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
             if (in.text)
-                rooms_.Refuse(id, net::RefusalReason::BadMessage);
+                rooms_.Refuse(id, net::RefusalReason::BadMessage, "a text message");
             else if (!in.oversize)
-                rooms_.Received(id, in.bytes);
+                rooms_.Received(id, in.bytes, session->heard);
             in = Incoming{};
         }
         WakeAll();
     }
 
-    // Writes one message, or closes a refused connection once it has had its refusal.
+    // Writes every message waiting for the connection, up to kWriteBytes, in one send: each
+    // its own WebSocket message, framed here. Closes a refused connection once it has had its
+    // refusal.
     int Writeable(lws* wsi, ConnectionId id) {
         if (rooms_.ToClose(id)) {
             lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION, nullptr, 0);
             return -1;
         }
-        const auto next = rooms_.TakeNext(id);
-        if (!next) return 0;
-        std::vector<uint8_t> buffer(LWS_PRE + next->size());
-        std::copy(next->begin(), next->end(), buffer.begin() + LWS_PRE);
-        if (lws_write(wsi, buffer.data() + LWS_PRE, next->size(), LWS_WRITE_BINARY) <
-            static_cast<int>(next->size()))
+        uint8_t* const start = writing_.data() + LWS_PRE;
+        size_t used = 0;
+        const bool more = rooms_.TakeWaiting(id, [&](std::span<const uint8_t> message) {
+            uint8_t header[4];
+            const size_t headerBytes = FrameHeader(header, message.size());
+            if (used + headerBytes + message.size() > kWriteBytes) return false;
+            std::copy_n(header, headerBytes, start + used);
+            std::copy(message.begin(), message.end(), start + used + headerBytes);
+            used += headerBytes + message.size();
+            return true;
+        });
+        // Raw: the frames are whole already. What the socket does not take now, the library
+        // keeps and sends before it calls this again.
+        if (used > 0 && lws_write(wsi, start, used, LWS_WRITE_RAW) < static_cast<int>(used))
             return -1;
-        lws_callback_on_writable(wsi);  // the next one, or the close
+        if (more || rooms_.ToClose(id)) lws_callback_on_writable(wsi);
         return 0;
     }
 
@@ -118,6 +163,9 @@ class RelayServer {
     // a walk over every connection's timer.
     void Sweep() {
         const auto now = Clock::now();
+        if (leftOut_ > 0)
+            std::fprintf(stderr, "kxrelay: %d more lines left out in the last second\n", leftOut_);
+        logLines_ = leftOut_ = 0;
         rooms_.Sweep(now);
         const auto toJoin = std::min(options_.idle, RelayOptions::kJoinSeconds);
         for (const auto& [id, wsi] : wsis_) {
@@ -130,6 +178,14 @@ class RelayServer {
     }
 
   private:
+    void Log(const std::string& line) {
+        if (++logLines_ > kLogLinesPerSecond) {
+            ++leftOut_;
+            return;
+        }
+        std::fprintf(stderr, "kxrelay: %s\n", line.c_str());
+    }
+
     void WakeAll() {
         for (ConnectionId id : rooms_.TakeWoken())
             if (const auto it = wsis_.find(id); it != wsis_.end())
@@ -141,6 +197,9 @@ class RelayServer {
     ConnectionId lastId_ = 0;
     std::unordered_map<ConnectionId, lws*> wsis_;
     std::unordered_map<ConnectionId, Incoming> incoming_;
+    std::vector<uint8_t> writing_;  // LWS_PRE, then the frames of one write
+    int logLines_ = 0;              // written in this second
+    int leftOut_ = 0;               // not written in this second
 };
 
 RelayServer* ServerOf(lws* wsi) {
@@ -200,6 +259,12 @@ void SweepNow(lws_sorted_usec_list_t* sul) {
 }  // namespace
 
 int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
+    const auto address = CheckListenAddress(options.address);
+    if (!address) {
+        std::fprintf(stderr, "kxrelay: cannot listen on %s: %s\n",
+                     HostPortText(options.address, options.port).c_str(), address.error().c_str());
+        return 2;
+    }
     lws_set_log_level(LLL_ERR, nullptr);
     RelayServer server(options);
     const lws_protocols protocols[] = {
@@ -207,7 +272,9 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},  // the end of the list
     };
     lws_context_creation_info info{};
-    info.iface = options.address.c_str();
+    // The library binds an address given as its interface; an IPv4 one only on an IPv4
+    // socket (on its IPv6 one it would bind every address).
+    info.iface = address->numeric.c_str();
     info.port = options.port;
     info.protocols = protocols;
     info.user = &server;
@@ -215,6 +282,7 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     info.uid = -1;
     // libev's loop (epoll), whose cost does not grow with the connections as poll()'s does.
     info.options = LWS_SERVER_OPTION_LIBEV;
+    if (!address->ipv6) info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
     const bool tls = options.certPath.has_value();
     if (tls) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
@@ -225,13 +293,13 @@ int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop) {
     lws_vhost* vhost = context ? lws_get_vhost_by_name(context, "default") : nullptr;
     if (!vhost) {
         std::fprintf(stderr, "kxrelay: cannot listen on %s%s\n",
-                     HostPortText(options.address, options.port).c_str(),
+                     HostPortText(address->numeric, options.port).c_str(),
                      tls ? " with that certificate and key" : "");
         if (context) lws_context_destroy(context);
         return 1;
     }
     std::fprintf(stderr, "kxrelay: listening on %s://%s/\n", tls ? "wss" : "ws",
-                 HostPortText(options.address, lws_get_vhost_listen_port(vhost)).c_str());
+                 HostPortText(address->numeric, lws_get_vhost_listen_port(vhost)).c_str());
     std::fflush(stderr);
 
     SweepTimer timer{{}, context, &server, &stop};

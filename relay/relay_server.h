@@ -14,6 +14,7 @@
 namespace relay {
 
 struct RelayOptions {
+    // The one address listened on: IPv4, IPv6 (without brackets) or a name.
     std::string address = "127.0.0.1";
     int port = 7777;  // 0: any free one
     // Both or neither: TLS (wss://) with this certificate chain and private key, in PEM files.
@@ -29,8 +30,9 @@ struct RelayOptions {
 };
 
 // Serves until `stop` is set, which a signal handler may do; first writes a line
-// "kxrelay: listening on ws://ADDRESS:PORT/" (wss with TLS) to standard error. Returns the
-// exit status: 0 when stopped, 1 when it could not listen (the reason on standard error).
+// "kxrelay: listening on ws://ADDRESS:PORT/" (wss with TLS) to standard error, then its log.
+// Returns the exit status: 0 when stopped, 2 when `address` names no address of this machine,
+// 1 when it could not listen otherwise (the reason on standard error).
 int RunRelay(const RelayOptions& options, const std::atomic<bool>& stop);
 
 }  // namespace relay

@@ -43,7 +43,17 @@ TEST(RelayCommandLine, TakesEveryOption) {
                                                 "--idle-seconds",
                                                 "9",
                                                 "--host-grace-seconds",
-                                                "4"});
+                                                "4",
+                                                "--max-bytes",
+                                                "1000000",
+                                                "--max-connections-per-address",
+                                                "5",
+                                                "--max-rooms-per-address",
+                                                "6",
+                                                "--max-peers-per-address",
+                                                "2",
+                                                "--opens-per-second",
+                                                "7"});
     EXPECT_EQ(options.address, "0.0.0.0");
     EXPECT_EQ(options.port, 443);
     EXPECT_EQ(options.certPath, "c.pem");
@@ -55,6 +65,11 @@ TEST(RelayCommandLine, TakesEveryOption) {
     EXPECT_EQ(options.limits.maxStreamBytes, 100000u);
     EXPECT_EQ(options.idle, std::chrono::seconds(9));
     EXPECT_EQ(options.limits.hostGrace, std::chrono::seconds(4));
+    EXPECT_EQ(options.limits.maxBytes, 1000000u);
+    EXPECT_EQ(options.limits.maxConnectionsPerAddress, 5u);
+    EXPECT_EQ(options.limits.maxRoomsPerAddress, 6u);
+    EXPECT_EQ(options.limits.maxPeersPerAddress, 2u);
+    EXPECT_EQ(options.limits.opensPerSecond, 7u);
 }
 
 TEST(RelayCommandLine, ListensOnAnIpv6AddressInBracketsAndAnyFreePort) {
@@ -81,6 +96,9 @@ TEST(RelayCommandLine, NamesEachMistake) {
         {{"--host-grace-seconds", "86401"}, "bad value for --host-grace-seconds: 86401"},
         {{"--max-stream-bytes", "10"}, "bad value for --max-stream-bytes: 10"},
         {{"--max-stream-bytes", "4294967297"}, "bad value for --max-stream-bytes: 4294967297"},
+        {{"--max-bytes", "1000"}, "bad value for --max-bytes: 1000"},
+        {{"--max-rooms-per-address", "0"}, "bad value for --max-rooms-per-address: 0"},
+        {{"--opens-per-second", "0.5"}, "bad value for --opens-per-second: 0.5"},
         {{"--cert", "c.pem"}, "--cert and --key go together"},
         {{"--key", "k.pem"}, "--cert and --key go together"},
         {{"--allow-origin"}, "--allow-origin needs a value"},

@@ -19,65 +19,12 @@
 #include <vector>
 
 #include "net/relay_url.h"
-#include "tests/support/relay_process.h"
+#include "tests/support/relay_talk.h"
 
 namespace {
 
 using namespace net;
 using std::chrono::milliseconds;
-
-// Long enough for a message on loopback, for the checks that one does not come.
-constexpr milliseconds kNothingComes{300};
-
-template <typename M>
-M Expect(RelayClient& client) {
-    auto message = ReceiveMessage(client);
-    if (!message) {
-        ADD_FAILURE() << "no message came";
-        return M{};
-    }
-    if (!std::holds_alternative<M>(*message)) {
-        ADD_FAILURE() << "another message came: type " << static_cast<int>(TypeOf(*message));
-        return M{};
-    }
-    return std::get<M>(*message);
-}
-
-// The message it got was a refusal for `reason`, and then the relay closed it.
-void ExpectRefusedAndClosed(RelayClient& client, RefusalReason reason) {
-    EXPECT_EQ(Expect<Refused>(client).reason, reason);
-    EXPECT_FALSE(client.Receive(kRelayWait));
-    EXPECT_TRUE(client.Closed());
-}
-
-struct Room {
-    std::unique_ptr<RelayClient> host;
-    Opened opened;
-};
-
-Room OpenRoom(const RelayProcess& relay) {
-    Room room{ConnectTo(relay.Endpoint()), {}};
-    EXPECT_TRUE(room.host);
-    if (!room.host) return room;
-    EXPECT_TRUE(SendMessage(*room.host, Open{}));
-    room.opened = Expect<Opened>(*room.host);
-    return room;
-}
-
-// A peer in the room: it was told its number, and so was the host.
-std::unique_ptr<RelayClient> JoinAs(const RelayProcess& relay, Room& room, Role role,
-                                    uint32_t* peer = nullptr, uint8_t player = 0) {
-    auto client = ConnectTo(relay.Endpoint());
-    EXPECT_TRUE(client);
-    if (!client) return client;
-    SlotToken token{};
-    token.fill(player);
-    EXPECT_TRUE(SendMessage(*client, Join{room.opened.code, role, player, token}));
-    const Joined joined = Expect<Joined>(*client);
-    EXPECT_EQ(Expect<PeerJoined>(*room.host), (PeerJoined{joined.peer, role, player, token}));
-    if (peer) *peer = joined.peer;
-    return client;
-}
 
 std::vector<uint8_t> Bytes(const Message& message) { return Encode(message); }
 
@@ -183,8 +130,6 @@ TEST_P(RelayRefusal, RefusesAndClosesOnlyThatConnection) {
     ASSERT_TRUE(SendMessage(*room.host, Ping{5}));
     EXPECT_EQ(Expect<Pong>(*room.host).nonce, 5u);
 }
-
-std::vector<uint8_t> JoinTo(const RoomCode& code) { return Encode(Join{code, Role::Pad, 0, {}}); }
 
 constexpr size_t kHostTokenLastByte = std::tuple_size_v<HostToken> - 1;
 
@@ -371,6 +316,23 @@ TEST(Relay, LetsTheHostResumeItsRoomWithItsToken) {
     EXPECT_EQ(Expect<FromPeer>(*host).peer, padPeer);
 }
 
+// A host that leaves after its stream's End has ended its game: a late joiner still follows
+// all of it within the grace, and then the room ends, its log saying its host ended it.
+TEST(Relay, KeepsAnEndedGameForLateJoinersWithinTheGrace) {
+    RelayProcess relay({"--host-grace-seconds", "1"});
+    Room room = OpenRoom(relay);
+    const std::vector<Message> stream{Start{}, NoKey{7}, End{3, std::nullopt}};
+    for (const Message& message : stream) ASSERT_TRUE(SendMessage(*room.host, message));
+    room.host.reset();
+    auto late = ConnectTo(relay.Endpoint());
+    ASSERT_TRUE(late && SendMessage(*late, Join{room.opened.code, Role::Follower, 0, {}}));
+    Expect<Joined>(*late);
+    for (const Message& message : stream) EXPECT_EQ(ReceiveMessage(*late), message);
+    ExpectRefusedAndClosed(*late, RefusalReason::HostGone);
+    EXPECT_NE(relay.Log().find(" ended: its host ended its game\n"), std::string::npos)
+        << relay.Log();
+}
+
 TEST(Relay, ClosesARoomWhoseHostStaysAway) {
     RelayProcess relay({"--host-grace-seconds", "1"});
     Room room = OpenRoom(relay);
@@ -381,6 +343,15 @@ TEST(Relay, ClosesARoomWhoseHostStaysAway) {
     auto late = ConnectTo(relay.Endpoint());
     ASSERT_TRUE(late && late->Send(JoinTo(room.opened.code)));
     ExpectRefusedAndClosed(*late, RefusalReason::NoSuchRoom);
+}
+
+// An address this machine lacks is a mistake of the command line's: status 2, no listening.
+TEST(Relay, RefusesToListenOnAnAddressThisMachineLacks) {
+    const auto ended = RelayProcess::RunToEnd({"--listen", "203.0.113.9:0"}, kRelayWait);
+    EXPECT_EQ(ended.status, 2) << ended.log;
+    EXPECT_EQ(ended.log,
+              "kxrelay: cannot listen on 203.0.113.9:0: this machine has no address "
+              "203.0.113.9\n");
 }
 
 // Each connection is an open file: a relay started with a low soft limit raises it, so it holds
@@ -396,7 +367,10 @@ TEST(Relay, HoldsMoreConnectionsThanTheOpenFilesLimitItStartsWith) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::unique_ptr<RelayProcess> relay;
     try {
-        relay = std::make_unique<RelayProcess>();  // inherits the low limit
+        // It inherits the low limit; all its connections come from one address.
+        relay = std::make_unique<RelayProcess>(std::vector<std::string>{
+            "--max-connections-per-address", "1000", "--max-rooms-per-address", "1000",
+            "--opens-per-second", "1000"});
     } catch (...) {
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &ours), 0);

@@ -314,7 +314,8 @@ std::string WindowHosts(const RelayProcess& relay, bool asNobody) {
 }
 
 TEST(HostedSettings, KxsimAndTheWindowHostEachFileAlike) {
-    RelayProcess relay;
+    // Every host opens its room from this one address, one after another.
+    RelayProcess relay({"--max-rooms-per-address", "1000", "--opens-per-second", "1000"});
     for (const FileCase& c : Cases()) {
         SCOPED_TRACE(c.what);
         TempDirGuard dir;

@@ -106,6 +106,15 @@ class Relay {
     std::optional<pid_t> pid_;
 };
 
+// A relay's options for `rooms` rooms whose every client comes from this one address: its caps
+// for one address as wide as its caps for all.
+std::vector<std::string> ForRooms(int rooms) {
+    const std::string many = std::to_string(rooms);
+    const std::string connections = std::to_string(rooms * 8);
+    return {"--max-rooms",        many, "--max-rooms-per-address",       many,
+            "--opens-per-second", many, "--max-connections-per-address", connections};
+}
+
 // The relay's processor (% of one core) and resident memory over a swarm's streams, sampled
 // from a second after they start to half a second before they end.
 struct RelayWatch {
@@ -231,7 +240,7 @@ SwarmResult Watched(const Relay& relay, const SwarmPlan& plan, int processes, Re
 }
 
 int Ceiling(const Options& options) {
-    Relay relay(options, {"--max-rooms", "100000"});
+    Relay relay(options, ForRooms(100000));
     std::printf(
         "| rooms (host, 3 followers) at full speed | clients' processes | stream "
         "messages in/s | forwarded to followers/s | relay processor | forwarded per "
@@ -264,7 +273,7 @@ int Ceiling(const Options& options) {
 
 // Rooms at the game's rate, each of 4 connections: 2,500 of them make 10,000.
 void LoadRow(const Options& options, int rooms) {
-    Relay relay(options, {"--max-rooms", std::to_string(rooms + 100)});
+    Relay relay(options, ForRooms(rooms + 100));
     const auto idle = relay.Used();
     SwarmPlan plan;
     plan.relay = relay.Endpoint();

@@ -7,7 +7,9 @@
 
 const char* const kRelayUsage =
     "usage: kxrelay [--listen ADDRESS:PORT] [--cert FILE --key FILE] [--allow-origin ORIGIN]...\n"
-    "               [--max-peers N] [--max-rooms N] [--max-stream-bytes N]\n"
+    "               [--max-peers N] [--max-rooms N] [--max-stream-bytes N] [--max-bytes N]\n"
+    "               [--max-connections-per-address N] [--max-rooms-per-address N]\n"
+    "               [--max-peers-per-address N] [--opens-per-second N]\n"
     "               [--idle-seconds N] [--host-grace-seconds N]\n"
     "Routes network play's messages between each room's host and its peers.\n"
     "  --listen ADDRESS:PORT    where to listen (127.0.0.1:7777; port 0: any free one;\n"
@@ -18,6 +20,11 @@ const char* const kRelayUsage =
     "  --max-peers N            followers and pads in one room (16)\n"
     "  --max-rooms N            rooms at once (1000)\n"
     "  --max-stream-bytes N     of one room's stream, kept for late joiners (33554432)\n"
+    "  --max-bytes N            every message the relay holds (268435456)\n"
+    "  --max-connections-per-address N   connections from one address (64)\n"
+    "  --max-rooms-per-address N         rooms one address opened, still open (8)\n"
+    "  --max-peers-per-address N         peers from one address in one room (8)\n"
+    "  --opens-per-second N     rooms one address may open a second, after 10 (2)\n"
     "  --idle-seconds N         close a connection silent that long (60)\n"
     "  --host-grace-seconds N   keep a room that long for its host to come back (30)\n";
 
@@ -81,6 +88,16 @@ RelayCommandLine ParseRelayCommandLine(const std::vector<std::string_view>& args
         } else if (option == "--max-stream-bytes") {
             ok = Count(value, options.limits.maxStreamBytes, net::kMaxMessageBytes,
                        uint64_t{1} << 32);
+        } else if (option == "--max-bytes") {
+            ok = Count(value, options.limits.maxBytes, uint64_t{1} << 16, uint64_t{1} << 40);
+        } else if (option == "--max-connections-per-address") {
+            ok = Count(value, options.limits.maxConnectionsPerAddress, 1, 1000000);
+        } else if (option == "--max-rooms-per-address") {
+            ok = Count(value, options.limits.maxRoomsPerAddress, 1, 1000000);
+        } else if (option == "--max-peers-per-address") {
+            ok = Count(value, options.limits.maxPeersPerAddress, 1, 1000);
+        } else if (option == "--opens-per-second") {
+            ok = Count(value, options.limits.opensPerSecond, 1, 1000000);
         } else if (option == "--idle-seconds") {
             ok = Seconds(value, options.idle);
         } else if (option == "--host-grace-seconds") {

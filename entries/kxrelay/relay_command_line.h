@@ -1,7 +1,9 @@
 #pragma once
 // kxrelay's command line:
 //   kxrelay [--listen ADDRESS:PORT] [--cert FILE --key FILE] [--allow-origin ORIGIN]...
-//           [--max-peers N] [--max-rooms N] [--max-stream-bytes N]
+//           [--max-peers N] [--max-rooms N] [--max-stream-bytes N] [--max-bytes N]
+//           [--max-connections-per-address N] [--max-rooms-per-address N]
+//           [--max-peers-per-address N] [--opens-per-second N]
 //           [--idle-seconds N] [--host-grace-seconds N]
 //   kxrelay --help
 // Pure: it reads the arguments and says what they ask for.

@@ -1,60 +1,97 @@
 #include "tests/support/relay_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "net/host_port.h"
 #include "net/relay_url.h"
 
 extern char** environ;
 
-RelayProcess::RelayProcess(const std::vector<std::string>& options, std::string listenHost)
-    : host_(std::move(listenHost)) {
-    std::vector<std::string> args{KXRELAY_PATH, "--listen", HostPortText(host_, 0)};
-    args.insert(args.end(), options.begin(), options.end());
+void RelayProcess::Spawn(const std::vector<std::string>& args) {
+    std::vector<std::string> all{KXRELAY_PATH};
+    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
+    for (auto& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    char logPath[] = "/tmp/kx_relay_log_XXXXXX";
+    const int logFd = mkstemp(logPath);
+    if (logFd < 0) throw std::runtime_error("cannot make the relay's log file");
+    close(logFd);
+    logPath_ = logPath;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath, O_WRONLY | O_APPEND, 0);
     const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
     if (spawned != 0) {
-        close(pipeFds[0]);
+        pid_ = -1;
+        unlink(logPath_.c_str());
         throw std::runtime_error("cannot start kxrelay");
     }
-    // Its first line says where it listens; what it writes later is not read.
-    FILE* errors = fdopen(pipeFds[0], "r");
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, errors) != nullptr;
-    std::fclose(errors);
-    // "kxrelay: listening on ws://HOST:PORT/", HOST the one asked for.
+}
+
+RelayProcess::RelayProcess(const std::vector<std::string>& options, std::string listenHost)
+    : host_(std::move(listenHost)) {
+    std::vector<std::string> args{"--listen", HostPortText(host_, 0)};
+    args.insert(args.end(), options.begin(), options.end());
+    Spawn(args);
+    // Its first line, "kxrelay: listening on ws://HOST:PORT/", HOST the one asked for.
+    const auto deadline = std::chrono::steady_clock::now() + kRelayWait;
+    std::string log;
+    while ((log = Log()).find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     constexpr std::string_view kListening = "kxrelay: listening on ";
-    std::string_view url(line);
-    if (url.ends_with('\n')) url.remove_suffix(1);
+    std::string_view url(log);
+    url = url.substr(0, url.find('\n'));
     const std::optional<RelayAddress> relay =
         url.starts_with(kListening) ? ParseRelayUrl(url.substr(kListening.size())) : std::nullopt;
-    if (!read || !relay || relay->host != host_) {
+    if (!relay || relay->host != host_) {
         Stop();
-        throw std::runtime_error(std::string("kxrelay did not listen: ") + line);
+        unlink(logPath_.c_str());
+        throw std::runtime_error("kxrelay did not listen: " + log);
     }
     port_ = relay->port;
 }
 
+RelayProcess::Ended RelayProcess::RunToEnd(const std::vector<std::string>& args,
+                                           std::chrono::milliseconds timeout) {
+    RelayProcess relay{Unstarted{}};
+    relay.Spawn(args);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(relay.pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            relay.Stop();
+            return {-1, relay.Log()};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    relay.pid_ = -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, relay.Log()};
+}
+
 RelayProcess::~RelayProcess() {
     if (pid_ > 0) Stop();
+    unlink(logPath_.c_str());
+}
+
+std::string RelayProcess::Log() const {
+    std::ifstream file(logPath_);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 net::RelayEndpoint RelayProcess::Endpoint() const {

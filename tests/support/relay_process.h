@@ -1,6 +1,7 @@
 #pragma once
 // A kxrelay of the test's own on 127.0.0.1 (or another address of this machine's), on a free
-// port, stopped (SIGTERM) when it goes, and the helpers to speak to it in whole messages.
+// port, stopped (SIGTERM) when it goes, with its log kept in a file, and the helpers to speak to
+// it in whole messages.
 
 #include <sys/types.h>
 
@@ -25,6 +26,8 @@ class RelayProcess {
 
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
+    // What it has written to standard error so far, its first line saying where it listens.
+    std::string Log() const;
     net::RelayEndpoint Endpoint() const;
     // Freezes it (SIGSTOP), and returns once it is frozen: it reads nothing and answers
     // nothing, while the system still takes what its connections are sent until their
@@ -33,10 +36,24 @@ class RelayProcess {
     // Stops it with SIGTERM (frozen or not) and gives its exit status (-1 if a signal ended it).
     int Stop();
 
+    // Runs a kxrelay with these arguments alone until it ends, or is stopped after `timeout`:
+    // its exit status (-1 if stopped or a signal ended it) and what it wrote to standard error.
+    struct Ended {
+        int status = -1;
+        std::string log;
+    };
+    static Ended RunToEnd(const std::vector<std::string>& args, std::chrono::milliseconds timeout);
+
   private:
+    struct Unstarted {};
+    explicit RelayProcess(Unstarted) {}
+    // Starts it with these arguments, its standard error into a fresh log file.
+    void Spawn(const std::vector<std::string>& args);
+
     std::string host_;
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string logPath_;
 };
 
 inline constexpr std::chrono::milliseconds kRelayWait{5000};
