@@ -19,7 +19,7 @@ play_packages=(
   libsdl2-dev zlib1g-dev
   libsdl2-gfx-dev hershey-fonts-data console-setup-linux
   libqrcodegen-dev
-  pkg-config libwebsockets-dev libssl-dev
+  pkg-config libwebsockets-dev libssl-dev libwebsockets-evlib-ev
 )
 dist_packages=(libpng-dev imagemagick dpkg-dev file)
 test_packages=(
@@ -27,7 +27,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
-  libwebsockets-evlib-ev openssl
+  openssl
   libzbar-dev
   nftables vde-switch vde-wirefilter
   lintian desktop-file-utils appstream man-db systemd

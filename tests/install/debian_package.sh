@@ -21,7 +21,7 @@ check "Package" kormivex "$(field Package)"
 check "Version" "$version" "$(field Version)"
 check "Section" games "$(field Section)"
 depends=$(field Depends)
-for library in libc6 libsdl2-2.0-0 libstdc++6 libpng16-16 libwebsockets17; do
+for library in libc6 libsdl2-2.0-0 libstdc++6 libpng16-16 libwebsockets17 libwebsockets-evlib-ev; do
     check "Depends names $library" "$library" "$(grep -o "\b$library\b" <<<"$depends" | head -n 1)"
 done
 
