@@ -257,13 +257,23 @@ std::string StartAtRelay(const RelayProcess& relay, std::string_view code) {
 std::string KxsimHosts(const RelayProcess& relay, bool asNobody) {
     const std::string url = "ws://127.0.0.1:" + std::to_string(relay.Port());
     WriteFileBytes("keys.txt", "");
+    // The user nobody may not reach the build folder (a checkout in a private folder): it runs
+    // a copy of kxsim in the folder it hosts.
+    std::string program = KXSIM_PATH;
+    if (asNobody) {
+        fs::copy_file(KXSIM_PATH, "kxsim", fs::copy_options::overwrite_existing);
+        fs::permissions("kxsim", fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+        program = (fs::current_path() / "kxsim").string();
+    }
     pid_t child;
     const int err = StartChild(
         asNobody,
         [&](int out) {
             if (dup2(out, 2) < 0) _exit(126);
-            execl(KXSIM_PATH, KXSIM_PATH, "--keys", "keys.txt", "--host", url.c_str(), "kormivex",
-                  static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "--keys", "keys.txt", "--host", url.c_str(),
+                  "kormivex", static_cast<char*>(nullptr));
             _exit(127);
         },
         child);
