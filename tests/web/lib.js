@@ -16,10 +16,10 @@ const site = process.env.KX_SITE || path.join(root, "build-web/site");
 const browserPath = process.env.KX_CHROMIUM || "/usr/bin/chromium";
 const patience = 120000;  // ms: how long any wait on the page may take
 
-// Serves the site; `plain` sends none of the isolation headers, `tls` ({ cert, key }: PEM
-// files) serves https. Resolves to { url, stop }.
-function serve({ plain = false, tls = null } = {}) {
-  const args = [path.join(root, "scripts/serve-site.py"), site, "0"];
+// Serves the site (or another `folder`, the same way); `plain` sends none of the isolation
+// headers, `tls` ({ cert, key }: PEM files) serves https. Resolves to { url, stop }.
+function serve({ plain = false, tls = null, folder = site } = {}) {
+  const args = [path.join(root, "scripts/serve-site.py"), folder, "0"];
   if (plain) args.push("--plain");
   if (tls) args.push("--cert", tls.cert, "--key", tls.key);
   const server = spawn("python3", args, { stdio: ["ignore", "pipe", "inherit"] });
