@@ -80,7 +80,8 @@ function pace(seen) {
 
 // The time on a processor (nanoseconds, from each thread's schedstat) of the browser's
 // process and every process below it, by kind: the page's renderer, the GPU process, the
-// browser and the rest.
+// browser and the rest; and within them the renderer's workers (the program's threads) and
+// the browser's thread that polls the game pads.
 function runNsOfTree(rootPid) {
   const stats = new Map();
   for (const entry of fs.readdirSync("/proc")) {
@@ -90,15 +91,21 @@ function runNsOfTree(rootPid) {
       const fields = line.slice(line.lastIndexOf(")") + 2).split(" ");
       const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8");
       const type = /--type=([a-z-]+)/.exec(cmdline);
-      let ns = 0;
+      const kind = type ? type[1] : "browser";
+      const ns = { [kind]: 0 };
       for (const task of fs.readdirSync(`/proc/${entry}/task`)) {
         try {
-          ns += Number(fs.readFileSync(`/proc/${entry}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+          const run = Number(fs.readFileSync(`/proc/${entry}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+          const name = fs.readFileSync(`/proc/${entry}/task/${task}/comm`, "utf8").trim();
+          ns[kind] += run;
+          const part = kind === "renderer" && name.startsWith("DedicatedWorker") ? "workers"
+            : kind === "browser" && name === "Gamepad polling" ? "pads" : null;
+          if (part) ns[part] = (ns[part] ?? 0) + run;
         } catch {
           // The thread ended meanwhile.
         }
       }
-      stats.set(Number(entry), { ppid: Number(fields[1]), ns, kind: type ? type[1] : "browser" });
+      stats.set(Number(entry), { ppid: Number(fields[1]), ns });
     } catch {
       // The process ended meanwhile.
     }
@@ -121,9 +128,11 @@ async function processorOver(rootPid, seconds) {
   const elapsedNs = Number(process.hrtime.bigint() - start);
   const use = { all: 0 };
   for (const [pid, stat] of after) {
-    const ns = stat.ns - (before.get(pid)?.ns ?? 0);
-    use.all += ns;
-    use[stat.kind] = (use[stat.kind] ?? 0) + ns;
+    for (const [kind, ns] of Object.entries(stat.ns)) {
+      const run = ns - (before.get(pid)?.ns[kind] ?? 0);
+      if (kind !== "workers" && kind !== "pads") use.all += run;
+      use[kind] = (use[kind] ?? 0) + run;
+    }
   }
   for (const kind of Object.keys(use)) use[kind] = (100 * use[kind]) / elapsedNs;
   return use;
@@ -194,18 +203,18 @@ function printProcessorRows(rows, load) {
   console.log(`Load average before: ${load}.`);
   console.log();
   console.log(
-    "| screen | the browser's processes | renderer | GPU process | browser | other | " +
-      "against its minimal page |",
+    "| screen | the browser's processes | renderer | of it, the program's workers | " +
+      "GPU process | browser | of it, polling the game pads | other | against its minimal page |",
   );
-  console.log("|---|---|---|---|---|---|---|");
+  console.log("|---|---|---|---|---|---|---|---|---|");
   for (const { screen, matching, use } of rows) {
-    const pc = (value) => `${value.toFixed(2)} %`;
+    const pc = (kind) => `${(use[kind] ?? 0).toFixed(2)} %`;
     const named = ["renderer", "gpu-process", "browser"].reduce((a, k) => a + (use[k] ?? 0), 0);
     const minimalUse = matching && rows.find((row) => row.screen === matching).use.all;
     const against = matching ? `${(use.all / minimalUse).toFixed(2)} times` : "";
     console.log(
-      `| ${screen} | ${pc(use.all)} | ${pc(use.renderer ?? 0)} | ${pc(use["gpu-process"] ?? 0)} | ` +
-        `${pc(use.browser ?? 0)} | ${pc(Math.max(0, use.all - named))} | ${against} |`,
+      `| ${screen} | ${pc("all")} | ${pc("renderer")} | ${pc("workers")} | ${pc("gpu-process")} | ` +
+        `${pc("browser")} | ${pc("pads")} | ${Math.max(0, use.all - named).toFixed(2)} % | ${against} |`,
     );
   }
 }
