@@ -10,19 +10,19 @@ Dos::Dos(Machine& machine, std::ostream& standardOutput)
     : machine_(machine), standardOutput_(standardOutput) {
     auto lock = machine_.video.Lock();
     machine_.video.graphicsShown = false;
-    ++machine_.video.changes;
+    machine_.video.Changed();
 }
 
 void Dos::ClrScr() {
     auto lock = machine_.video.Lock();
     machine_.video.text.Clear(textAttr_);
-    ++machine_.video.changes;
+    machine_.video.Changed();
 }
 
 void Dos::WriteRaw(std::string_view bytes) {
     auto lock = machine_.video.Lock();
     for (char c : bytes) machine_.video.text.Write(static_cast<uint8_t>(c), textAttr_);
-    ++machine_.video.changes;
+    machine_.video.Changed();
 }
 
 void Dos::Write(std::string_view text) {

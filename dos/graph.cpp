@@ -88,7 +88,7 @@ void Graph::InitGraph(int16_t& driver, int16_t& mode, std::string_view /*path*/)
         }
         picture.pixels.assign(static_cast<size_t>(shape.width) * shape.height, 0);
         machine.video.graphicsShown = true;
-        ++machine.video.changes;
+        machine.video.Changed();
     }
     open_ = true;
     color_ = shape.colors - 1;
@@ -105,7 +105,7 @@ void Graph::CloseGraph() {
     machine.video.graphicsShown = false;
     // Setting the text mode again blanks the text screen, as the BIOS does.
     machine.video.text.Clear(TextScreen::kDefaultAttr);
-    ++machine.video.changes;
+    machine.video.Changed();
 }
 
 void Graph::RequireGraphics() {
@@ -146,7 +146,7 @@ void Graph::Line(int x1, int y1, int x2, int y2) {
     RequireGraphics();
     auto lock = dos_.GetMachine().video.Lock();
     DrawLine(x1, y1, x2, y2);
-    ++dos_.GetMachine().video.changes;
+    dos_.GetMachine().video.Changed();
 }
 
 int Graph::GetPixel(int x, int y) {
@@ -199,5 +199,5 @@ void Graph::OutTextXY(int x, int y, std::string_view text) {
     } else {
         DrawBitmapText(x, y, text, textSize_);
     }
-    ++dos_.GetMachine().video.changes;
+    dos_.GetMachine().video.Changed();
 }

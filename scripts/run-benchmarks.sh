@@ -108,7 +108,7 @@ trap stop_spinners EXIT
   bench/network/over_delayed_link.sh "$build"
   echo
   if [ -n "$site" ]; then
-    echo "## The web page in headless Chromium: pace over several starts, keys, frames"
+    echo "## The web page in headless Chromium: pace over several starts, keys, frames, processor per screen"
     echo
     (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
     KX_SITE=$site node bench/web/page_bench.js 3

@@ -346,4 +346,31 @@ TEST(Graph, TheSmallFontDrawsStrokesFromTheTopLeftCorner) {
     EXPECT_LT(maxX, 100 + fonts::StrokedTextWidth("RIP", 4));
 }
 
+TEST(Graph, EveryChangeOfTheScreenTellsTheVideosWatcher) {
+    // A display that draws only when told (the web page) would otherwise keep an old picture.
+    GameFixture f;
+    uint64_t told = 0;
+    f.machine.video.Watch([&] { told = f.machine.video.changes; });
+    struct Case {
+        const char* what;
+        void (*call)(GameFixture&);
+    };
+    const Case cases[] = {
+        {"ClrScr", [](GameFixture& g) { g.dos.ClrScr(); }},
+        {"Write", [](GameFixture& g) { g.dos.Write("a"); }},
+        {"WriteLn", [](GameFixture& g) { g.dos.WriteLn("b"); }},
+        {"InitGraph", [](GameFixture& g) { g.OpenVga(); }},
+        {"Line", [](GameFixture& g) { g.graph.Line(0, 0, 9, 9); }},
+        {"OutTextXY", [](GameFixture& g) { g.graph.OutTextXY(20, 30, "1 RIP"); }},
+        {"CloseGraph", [](GameFixture& g) { g.graph.CloseGraph(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = f.machine.video.changes;
+        c.call(f);
+        EXPECT_GT(f.machine.video.changes, before);
+        EXPECT_EQ(told, f.machine.video.changes);
+    }
+}
+
 }  // namespace

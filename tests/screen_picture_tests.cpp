@@ -157,6 +157,23 @@ TEST(ScreenPicture, CursorBlinksEightFramesOnEightOffAt70Hz) {
     EXPECT_FALSE(CursorLit(milliseconds(1'100)));  // frame 77: the dark half of the 10th blink
 }
 
+TEST(ScreenPicture, TheTimeToTheCursorsBlinkEndsWhereItsLightChanges) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(UntilCursorBlinks(milliseconds(0)), milliseconds(115));  // frame 8 at 114.1 ms
+    EXPECT_EQ(UntilCursorBlinks(milliseconds(114)), milliseconds(1));
+    EXPECT_EQ(UntilCursorBlinks(milliseconds(115)), milliseconds(114));  // frame 16 at 228.3 ms
+    // Every millisecond of a few seconds: the light stays until the blink and changes there,
+    // which is never further than one blink away.
+    for (int64_t ms = 0; ms < 5'000; ++ms) {
+        const milliseconds now(ms);
+        const milliseconds until = UntilCursorBlinks(now);
+        ASSERT_GT(until, milliseconds(0)) << ms;
+        ASSERT_LE(until, milliseconds(115)) << ms;
+        EXPECT_EQ(CursorLit(now + until - milliseconds(1)), CursorLit(now)) << ms;
+        EXPECT_NE(CursorLit(now + until), CursorLit(now)) << ms;
+    }
+}
+
 // A font in which every glyph is blank but that of 'A': its top row has only its leftmost
 // pixel, its last row all eight.
 TextFont TestFont() {
@@ -277,6 +294,47 @@ TEST(ScreenPicture, DrawsTheFramebufferThroughItsPalette) {
     DrawFramebuffer(graphics, out);
     EXPECT_EQ(out, (std::vector<uint32_t>{0x000000, 0x00AA00, 0xFFFFFF, 0x123456, 0x123456,
                                           0xFFFFFF, 0x00AA00, 0x000000}));
+}
+
+TEST(ScreenPicture, TheFramebuffersChangesDrawnAloneGiveTheWholePicture) {
+    const TextFont font{};
+    Video video;
+    video.graphicsShown = true;
+    video.graphics.width = 40;
+    video.graphics.height = 40;
+    video.graphics.palette = {0x000000, 0x00AA00, 0x0000AA};
+    video.graphics.pixels.assign(40 * 40, 0);
+    ScreenCopy copy;
+    ASSERT_TRUE(copy.Take(video, true));
+    EXPECT_FALSE(copy.FramebufferChanges());  // the first copy: nothing to compare it with
+    std::vector<uint32_t> pixels;
+    copy.Draw(font, pixels);
+
+    // Pixels in three squares of 16; the picture before, brought up to date by the parts
+    // alone, is the picture drawn whole.
+    video.graphics.At(0, 0) = 1;
+    video.graphics.At(39, 17) = 2;
+    video.graphics.At(16, 20) = 1;
+    ++video.changes;
+    ASSERT_TRUE(copy.Take(video, true));
+    ASSERT_TRUE(copy.FramebufferChanges());
+    const std::vector<PixelRect> parts = {{0, 0, 16, 16}, {16, 16, 24, 16}};
+    EXPECT_EQ(*copy.FramebufferChanges(), parts);
+    copy.DrawChanges(pixels);
+    std::vector<uint32_t> whole;
+    copy.Draw(font, whole);
+    EXPECT_EQ(pixels, whole);
+
+    // A new palette is a new picture, drawn whole.
+    video.graphics.palette[1] = 0x55FF55;
+    ++video.changes;
+    ASSERT_TRUE(copy.Take(video, true));
+    EXPECT_FALSE(copy.FramebufferChanges());
+    // So is the text screen.
+    video.graphicsShown = false;
+    ++video.changes;
+    ASSERT_TRUE(copy.Take(video, true));
+    EXPECT_FALSE(copy.FramebufferChanges());
 }
 
 }  // namespace

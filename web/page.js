@@ -123,8 +123,6 @@ function toggleFullscreen() {
   $("screen").focus();
 }
 
-const picture = document.createElement("canvas");  // the program's pixels, one for one
-
 // The relay's address the start page offers: the last one used here, else port 7777 of this
 // page's own host (make relay's), over TLS when the page is.
 const relayKey = "kx-relay";
@@ -317,38 +315,51 @@ function startProgram(name, settings, network) {
     ],
     onRuntimeInitialized() {
       screen.focus();
+      // The C++ places the picture anew when the stage changes its size in device pixels.
+      const resized = () => Module._kx_stage_resized();
+      const observer = new ResizeObserver(resized);
+      try {
+        observer.observe($("stage"), { box: "device-pixel-content-box" });
+      } catch (error) {
+        // A browser that does not count device pixels: the size in CSS pixels, and a zoom.
+        observer.observe($("stage"));
+        window.addEventListener("resize", resized);
+      }
     },
-    // --- The calls of the C++ into the page (machines/page/page_contract.h): kxShow,
-    // kxToggleFullscreen, kxKeepFiles (answered through Module._kx_files_kept), kxEnded. ---
-    // A picture to show, or to show anew for a stage of another size: `width` x `height`
-    // pixels, repeated `scaleX` x `scaleY` times on the canvas, which the browser filters
-    // linearly to `targetWidth` x `targetHeight` device pixels; `drawMs` is what the
-    // program's side spent on it (kept, with the page's own time, where a benchmark asks for
-    // it by setting window.kxFrameCosts to an array).
-    kxShow(bytes, width, height, scaleX, scaleY, targetWidth, targetHeight, drawMs) {
-      const start = performance.now();
-      if (picture.width !== width || picture.height !== height) {
-        picture.width = width;
-        picture.height = height;
-      }
-      const image = new ImageData(new Uint8ClampedArray(bytes.buffer), width, height);
-      picture.getContext("2d").putImageData(image, 0, 0);
-      if (screen.width !== width * scaleX || screen.height !== height * scaleY) {
-        screen.width = width * scaleX;
-        screen.height = height * scaleY;
-      }
+    // --- The calls of the C++ into the page (machines/page/page_contract.h): kxPlace,
+    // kxShow, kxToggleFullscreen, kxKeepFiles (answered through Module._kx_files_kept),
+    // kxEnded. ---
+    // The picture is now `width` x `height` pixels, repeated `scaleX` x `scaleY` times on the
+    // canvas, which the browser filters linearly to `targetWidth` x `targetHeight` device
+    // pixels; kxShow draws it whole next.
+    kxPlace(width, height, scaleX, scaleY, targetWidth, targetHeight) {
+      screen.width = width * scaleX;
+      screen.height = height * scaleY;
       const ratio = window.devicePixelRatio || 1;
       screen.style.width = targetWidth / ratio + "px";
       screen.style.height = targetHeight / ratio + "px";
+      Object.assign(screen.dataset, { pictureWidth: width, pictureHeight: height, scaleX, scaleY });
+    },
+    // Parts of the canvas, the only ones that changed: `rects` holds x, y, width and height of
+    // each, `bytes` their RGBA pixels one part after another; `drawMs` is what the program's
+    // side spent on the frame (kept, with the page's own time, where a benchmark asks for it
+    // by setting window.kxFrameCosts to an array).
+    kxShow(bytes, rects, drawMs) {
+      const start = performance.now();
       const context = screen.getContext("2d");
-      context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, screen.width, screen.height);
-      Object.assign(screen.dataset, {
-        pictureWidth: width, pictureHeight: height, scaleX, scaleY,
-        frames: Number(screen.dataset.frames || 0) + 1,
-      });
+      let at = 0;
+      for (let i = 0; i < rects.length; i += 4) {
+        const [x, y, width, height] = rects.subarray(i, i + 4);
+        const size = width * height * 4;
+        context.putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer, at, size), width, height), x, y);
+        at += size;
+      }
+      screen.dataset.frames = Number(screen.dataset.frames || 0) + 1;
       if (window.kxFrameCosts)
-        window.kxFrameCosts.push({ width, height, drawMs, showMs: performance.now() - start });
+        window.kxFrameCosts.push({
+          width: Number(screen.dataset.pictureWidth), height: Number(screen.dataset.pictureHeight),
+          pixels: at / 4, drawMs, showMs: performance.now() - start,
+        });
     },
     kxToggleFullscreen: toggleFullscreen,
     // Stores the files; if the browser refuses, takes back what it had stored, and answers

@@ -1,18 +1,22 @@
 // The web page in Debian's headless Chromium: the pace of play over several starts of the game
 // (player 1 of two riding up from its start to the border, its head found on the canvas at each
-// animation frame), the time from a key event to the keyboard buffer, and what drawing a frame
-// costs, and what the browser's processes cost a processor on the player count's prompt,
-// during a round of four and on the results screen (read from /proc). Prints markdown tables.
+// animation frame), the time from a key event to the keyboard buffer, what drawing a frame
+// costs, and what the browser's processes cost a processor on each screen (kormivex's speed
+// test, player count's prompt, round of four and results, kxcfg's menu), side by side with
+// minimal pages that show the same (bench/web/minimal/, served the same way), read from each
+// thread's schedstat in /proc. Prints markdown tables.
 //
-//   node page_bench.js [STARTS] [pace]      (KX_SITE: the site; default build-web/site)
-// With "pace", only the pace over the starts.
+//   node page_bench.js [STARTS] [pace|processor]      (KX_SITE: the site; default build-web/site)
+// With "pace", only the pace over the starts; with "processor", only the processor per screen.
 "use strict";
 
 const fs = require("node:fs");
+const path = require("node:path");
 const lib = require("../../tests/web/lib.js");
 
 const starts = Number(process.argv[2] || 3);
-const paceOnly = process.argv[3] === "pace";
+const part = process.argv[3] || "all";
+const processorPasses = 2;
 const text = { width: 640, height: 400 };
 const vga = { width: 640, height: 480 };
 
@@ -74,9 +78,11 @@ function pace(seen) {
   };
 }
 
-// The processor time (user and system, in clock ticks) of the browser's process and every
-// process below it, by kind: the page's renderer, the GPU process, the browser and the rest.
-function ticksOfTree(rootPid) {
+// The time on a processor (nanoseconds, from each thread's schedstat) of the browser's
+// process and every process below it, by kind: the page's renderer, the GPU process, the
+// browser and the rest; and within them the renderer's workers (the program's threads) and
+// the browser's thread that polls the game pads.
+function runNsOfTree(rootPid) {
   const stats = new Map();
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -85,11 +91,21 @@ function ticksOfTree(rootPid) {
       const fields = line.slice(line.lastIndexOf(")") + 2).split(" ");
       const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8");
       const type = /--type=([a-z-]+)/.exec(cmdline);
-      stats.set(Number(entry), {
-        ppid: Number(fields[1]),
-        ticks: Number(fields[11]) + Number(fields[12]),
-        kind: type ? type[1] : "browser",
-      });
+      const kind = type ? type[1] : "browser";
+      const ns = { [kind]: 0 };
+      for (const task of fs.readdirSync(`/proc/${entry}/task`)) {
+        try {
+          const run = Number(fs.readFileSync(`/proc/${entry}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+          const name = fs.readFileSync(`/proc/${entry}/task/${task}/comm`, "utf8").trim();
+          ns[kind] += run;
+          const part = kind === "renderer" && name.startsWith("DedicatedWorker") ? "workers"
+            : kind === "browser" && name === "Gamepad polling" ? "pads" : null;
+          if (part) ns[part] = (ns[part] ?? 0) + run;
+        } catch {
+          // The thread ended meanwhile.
+        }
+      }
+      stats.set(Number(entry), { ppid: Number(fields[1]), ns });
     } catch {
       // The process ended meanwhile.
     }
@@ -103,50 +119,102 @@ function ticksOfTree(rootPid) {
   return byPid;
 }
 
-// The share of one core the browser's processes used over `seconds`, in all and by kind.
+// The share of one core (in %) the browser's processes used over `seconds`, in all and by kind.
 async function processorOver(rootPid, seconds) {
-  const before = ticksOfTree(rootPid);
+  const before = runNsOfTree(rootPid);
+  const start = process.hrtime.bigint();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const after = ticksOfTree(rootPid);
-  const hz = 100; // the kernel's clock ticks a second (USER_HZ) on Linux
+  const after = runNsOfTree(rootPid);
+  const elapsedNs = Number(process.hrtime.bigint() - start);
   const use = { all: 0 };
   for (const [pid, stat] of after) {
-    const ticks = stat.ticks - (before.get(pid)?.ticks ?? 0);
-    use.all += ticks;
-    use[stat.kind] = (use[stat.kind] ?? 0) + ticks;
+    for (const [kind, ns] of Object.entries(stat.ns)) {
+      const run = ns - (before.get(pid)?.ns[kind] ?? 0);
+      if (kind !== "workers" && kind !== "pads") use.all += run;
+      use[kind] = (use[kind] ?? 0) + run;
+    }
   }
-  for (const kind of Object.keys(use)) use[kind] = (100 * use[kind]) / hz / seconds;
+  for (const kind of Object.keys(use)) use[kind] = (100 * use[kind]) / elapsedNs;
   return use;
 }
 
-// The game's screens one after another, each measured for a few seconds.
-async function processorPerScreen(page, server, rootPid) {
-  const seconds = 6;
+const idleSeconds = 15;  // a screen where nothing but the cursor moves
+const roundSeconds = 8;  // within a round of four, which lasts 11 s
+const speedTestSeconds = 2.5;  // within the speed test's 3 s
+const settleMs = 2000;  // after a page's load, before it is measured
+const settle = () => new Promise((resolve) => setTimeout(resolve, settleMs));
+
+// The game's screens and kxcfg's menu one after another, and beside them the minimal pages of
+// bench/web/minimal/ (served by `minimal`) that show the same: a blinking cursor for the
+// screens where only the cursor moves, four lines as they grow for a round; and for reference
+// an empty animation-frame loop and the round's whole picture drawn at each change.
+async function processorPerScreen(page, server, minimal, rootPid) {
   const rows = [];
-  const measure = async (screen) => rows.push({ screen, use: await processorOver(rootPid, seconds) });
+  const measure = async (screen, seconds, matching) =>
+    rows.push({ screen, matching, use: await processorOver(rootPid, seconds) });
+  const cursorPage = "the minimal page: a blinking cursor";
+  const linesPage = "the minimal page: four lines as they grow";
+
+  await page.goto(minimal.url + "cursor.html");
+  await settle();
+  await measure(cursorPage, idleSeconds);
+  await page.goto(minimal.url + "lines.html");
+  await settle();
+  await measure(linesPage, roundSeconds);
+
   await page.goto(server.url + "index.html?run=kormivex");
+  await lib.untilPicture(page, text, { x: 0, y: 0, width: 640, height: 16 }, (p) => p.includes(0xaaaaaa));
+  await measure("kormivex: the speed test", speedTestSeconds, cursorPage);
   await lib.untilPicture(page, text, { x: 0, y: 64, width: 640, height: 16 }, (p) =>
     p.includes(0xaaaaaa),
   );
-  await measure("the player count's prompt");
+  await settle();
+  await measure("kormivex: the player count's prompt", idleSeconds, cursorPage);
   await page.click("#screen");
   await page.keyboard.press("4");
   await page.keyboard.press("Enter");
   await lib.untilPicture(page, vga, { x: 4, y: 4, width: 1, height: 1 }, (p) => p[0] === 0xffffff);
-  await measure("a round of 4 players");
+  await measure("kormivex: a round of 4 players", roundSeconds, linesPage);
   await lib.untilPicture(page, text, { x: 0, y: 0, width: 640, height: 16 }, (p) =>
     p.includes(0xaaaaaa),
   );
-  await measure("the results screen");
-  console.log("| screen (web page) | the browser's processes | renderer | GPU process | browser | other |");
-  console.log("|---|---|---|---|---|---|");
-  for (const { screen, use } of rows) {
-    const pc = (kind) => `${(use[kind] ?? 0).toFixed(1)} %`;
+  await settle();
+  await measure("kormivex: the results screen", idleSeconds, cursorPage);
+
+  await page.goto(server.url + "index.html?run=kxcfg");
+  await lib.untilPicture(page, text, { x: 0, y: 256, width: 144, height: 16 }, (p) =>
+    p.includes(0xaaaaaa),
+  );
+  await settle();
+  await measure("kxcfg: the menu", idleSeconds, cursorPage);
+
+  await page.goto(minimal.url + "loop.html");
+  await settle();
+  await measure("for reference: an empty animation-frame loop", idleSeconds);
+  await page.goto(minimal.url + "whole.html");
+  await settle();
+  await measure("for reference: the whole 640x480 picture at each change", roundSeconds);
+  return rows;
+}
+
+// The rows of processorPerScreen as a table, each screen with its share of its minimal page's
+// figure.
+function printProcessorRows(rows, load) {
+  console.log(`Load average before: ${load}.`);
+  console.log();
+  console.log(
+    "| screen | the browser's processes | renderer | of it, the program's workers | " +
+      "GPU process | browser | of it, polling the game pads | other | against its minimal page |",
+  );
+  console.log("|---|---|---|---|---|---|---|---|---|");
+  for (const { screen, matching, use } of rows) {
+    const pc = (kind) => `${(use[kind] ?? 0).toFixed(2)} %`;
     const named = ["renderer", "gpu-process", "browser"].reduce((a, k) => a + (use[k] ?? 0), 0);
-    const other = Math.max(0, use.all - named);
+    const minimalUse = matching && rows.find((row) => row.screen === matching).use.all;
+    const against = matching ? `${(use.all / minimalUse).toFixed(2)} times` : "";
     console.log(
-      `| ${screen} | ${pc("all")} | ${pc("renderer")} | ${pc("gpu-process")} | ${pc("browser")} | ` +
-        `${other.toFixed(1)} % |`,
+      `| ${screen} | ${pc("all")} | ${pc("renderer")} | ${pc("workers")} | ${pc("gpu-process")} | ` +
+        `${pc("browser")} | ${pc("pads")} | ${Math.max(0, use.all - named).toFixed(2)} % | ${against} |`,
     );
   }
 }
@@ -164,48 +232,68 @@ async function keyLatency(page) {
   return page.evaluate(() => window.kxKeyDelays);
 }
 
+// The pace over the starts, the key latency and the frames' cost.
+async function paceKeysAndFrames(page, server) {
+  console.log("| start | frame median | 10% / 90% | pixels/s |");
+  console.log("|---|---|---|---|");
+  const costs = [];
+  let delays = [];
+  for (let start = 1; start <= starts; ++start) {
+    const result = pace(await ride(page, server));
+    console.log(
+      `| ${start} | ${result.medianMs.toFixed(1)} ms | ${result.p10Ms.toFixed(1)} / ` +
+        `${result.p90Ms.toFixed(1)} ms | ${result.pixelsPerSecond.toFixed(1)} |`,
+    );
+    if (start === starts && part !== "pace") delays = await keyLatency(page);
+    costs.push(...(await page.evaluate(() => window.kxFrameCosts)));
+  }
+  if (part === "pace") return;
+  console.log();
+  console.log("| figure | median | 90% |");
+  console.log("|---|---|---|");
+  console.log(
+    `| key event to the keyboard buffer (${delays.length} keys) | ` +
+      `${median(delays).toFixed(2)} ms | ${percentile(delays, 0.9).toFixed(2)} ms |`,
+  );
+  for (const [name, w, h] of [["text", 640, 400], ["640x480", 640, 480]]) {
+    const of = costs.filter((c) => c.width === w && c.height === h);
+    if (!of.length) continue;
+    const draw = of.map((c) => c.drawMs);
+    const show = of.map((c) => c.showMs);
+    console.log(
+      `| frame ${name}: drawing / showing on the canvas (${of.length} frames) | ` +
+        `${median(draw).toFixed(2)} / ${median(show).toFixed(2)} ms | ` +
+        `${percentile(draw, 0.9).toFixed(2)} / ${percentile(show, 0.9).toFixed(2)} ms |`,
+    );
+  }
+}
+
 (async () => {
   const server = await lib.serve();
   const { browser, close } = await lib.launch();
   try {
+    if (part !== "processor") {
+      const page = await lib.openPage(browser, "about:blank");
+      await page.evaluateOnNewDocument(() => {
+        window.kxFrameCosts = [];
+      });
+      await paceKeysAndFrames(page, server);
+      await page.close();
+    }
+    if (part === "pace") return;
+    // Each pass measures every screen once, the minimal pages in the same pass; in a page of
+    // its own, which keeps no frame costs.
     const page = await lib.openPage(browser, "about:blank");
-    await page.evaluateOnNewDocument(() => {
-      window.kxFrameCosts = [];
-    });
-    console.log("| start | frame median | 10% / 90% | pixels/s |");
-    console.log("|---|---|---|---|");
-    const costs = [];
-    let delays = [];
-    for (let start = 1; start <= starts; ++start) {
-      const result = pace(await ride(page, server));
-      console.log(
-        `| ${start} | ${result.medianMs.toFixed(1)} ms | ${result.p10Ms.toFixed(1)} / ` +
-          `${result.p90Ms.toFixed(1)} ms | ${result.pixelsPerSecond.toFixed(1)} |`,
-      );
-      if (start === starts && !paceOnly) delays = await keyLatency(page);
-      costs.push(...(await page.evaluate(() => window.kxFrameCosts)));
+    const minimal = await lib.serve({ folder: path.join(__dirname, "minimal") });
+    try {
+      for (let pass = 1; pass <= processorPasses; ++pass) {
+        console.log();
+        const load = fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+        printProcessorRows(await processorPerScreen(page, server, minimal, browser.process().pid), load);
+      }
+    } finally {
+      minimal.stop();
     }
-    if (paceOnly) return;
-    console.log();
-    console.log("| figure | median | 90% |");
-    console.log("|---|---|---|");
-    console.log(
-      `| key event to the keyboard buffer (${delays.length} keys) | ` +
-        `${median(delays).toFixed(2)} ms | ${percentile(delays, 0.9).toFixed(2)} ms |`,
-    );
-    for (const [name, w, h] of [["text", 640, 400], ["640x480", 640, 480]]) {
-      const of = costs.filter((c) => c.width === w && c.height === h);
-      if (!of.length) continue;
-      const draw = of.map((c) => c.drawMs);
-      const show = of.map((c) => c.showMs);
-      console.log(
-        `| frame ${name}: drawing / showing on the canvas (${of.length} frames) | ` +
-          `${median(draw).toFixed(2)} / ${median(show).toFixed(2)} ms | ` +
-          `${percentile(draw, 0.9).toFixed(2)} / ${percentile(show, 0.9).toFixed(2)} ms |`,
-      );
-    }
-    console.log();
-    await processorPerScreen(page, server, browser.process().pid);
   } finally {
     await close();
     server.stop();

@@ -4,12 +4,21 @@
 
 #include <cstring>
 
+void PagePlace(PixelSize picture, const PicturePlacement& place) {
+    EM_ASM({ Module.kxPlace($0, $1, $2, $3, $4, $5); }, picture.width, picture.height, place.scaleX,
+           place.scaleY, place.target.width, place.target.height);
+}
+
+// The rectangles go over as four 32-bit numbers each.
+static_assert(sizeof(PixelRect) == 4 * sizeof(int32_t));
+
 // The browser takes pixels only from memory of its own: the page gets a copy.
-void PageShow(const uint8_t* rgba, PixelSize picture, const PicturePlacement& place,
-              double drawMs) {
-    EM_ASM({ Module.kxShow(HEAPU8.slice($0, $0 + $1 * $2 * 4), $1, $2, $3, $4, $5, $6, $7); }, rgba,
-           picture.width, picture.height, place.scaleX, place.scaleY, place.target.width,
-           place.target.height, drawMs);
+void PageShow(std::span<const uint8_t> rgba, std::span<const PixelRect> parts, double drawMs) {
+    EM_ASM(
+        {
+            Module.kxShow(HEAPU8.slice($0, $0 + $1), HEAP32.slice($2 >> 2, ($2 >> 2) + $3 * 4), $4);
+        },
+        rgba.data(), rgba.size(), parts.data(), parts.size(), drawMs);
 }
 
 void PageToggleFullscreen() {

@@ -20,12 +20,19 @@ inline constexpr const char* kPageStage = "#stage";
 
 // --- Calls into the page: functions of `Module`, defined in page.js ---
 
-// Module.kxShow(bytes, width, height, scaleX, scaleY, targetWidth, targetHeight, drawMs), on the
-// page's thread at an animation frame: `rgba` holds `picture`'s pixels (4 bytes each, a copy
-// of them is handed over); the canvas repeats each `place.scaleX` x `place.scaleY` times and the
-// browser filters that linearly to `place.target` device pixels. `drawMs` is what the C++
-// spent on the frame, for the benchmark.
-void PageShow(const uint8_t* rgba, PixelSize picture, const PicturePlacement& place, double drawMs);
+// Module.kxPlace(width, height, scaleX, scaleY, targetWidth, targetHeight), on the page's
+// thread at an animation frame: the picture is now `picture` pixels, which the canvas repeats
+// each `place.scaleX` x `place.scaleY` times and the browser filters linearly to `place.target`
+// device pixels. A kxShow of the whole picture follows at once.
+void PagePlace(PixelSize picture, const PicturePlacement& place);
+
+// Module.kxShow(bytes, rects, drawMs), on the page's thread at an animation frame: parts of
+// the canvas, where alone the picture placed last changed. `rects` (an Int32Array) holds each
+// part's x, y, width and height in the canvas's pixels, `bytes` their pixels as the canvas
+// holds them (each picture pixel repeated scaleX x scaleY times), one part after another, row
+// by row, 4 bytes each (RGBA); both are copies. `drawMs` is what the C++ spent on the frame,
+// for the benchmark.
+void PageShow(std::span<const uint8_t> rgba, std::span<const PixelRect> parts, double drawMs);
 
 // Module.kxToggleFullscreen(), on the page's thread: Alt+Enter switches full screen.
 void PageToggleFullscreen();
@@ -79,6 +86,11 @@ extern "C" void kx_relay_heard(const uint8_t* bytes, int size);
 
 // Module._kx_relay_closed(), on the page's thread: the WebSocket closed, or never opened.
 extern "C" void kx_relay_closed();
+
+// Module._kx_stage_resized(), on the page's thread: #stage changed its size in device pixels
+// (the window's size, full screen, the device-pixel ratio); the next frame places the picture
+// anew.
+extern "C" void kx_stage_resized();
 
 // --- What the C++ takes from the page's Module as emscripten defines it ---
 //

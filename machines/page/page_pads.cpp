@@ -22,9 +22,10 @@ int StickValue(double axis) {
 
 }  // namespace
 
-void PagePads::Look(const std::function<void(const PadPush&)>& give) {
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+bool PagePads::Look(const std::function<void(const PadPush&)>& give) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
     const int count = emscripten_get_num_gamepads();
+    bool any = false;
     if (count > static_cast<int>(seen_.size())) seen_.resize(static_cast<size_t>(count));
     for (int index = 0; index < static_cast<int>(seen_.size()); ++index) {
         Seen& seen = seen_[static_cast<size_t>(index)];
@@ -38,6 +39,7 @@ void PagePads::Look(const std::function<void(const PadPush&)>& give) {
             seen = Seen{};
             continue;
         }
+        any = true;
         if (!seen.connected) {
             seen.connected = true;
             players_.Connect(index);
@@ -54,4 +56,5 @@ void PagePads::Look(const std::function<void(const PadPush&)>& give) {
                     players_.StickMoved(index, axis, StickValue(pad.axis[axis])))
                 give(*push);
     }
+    return any;
 }

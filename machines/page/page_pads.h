@@ -1,8 +1,8 @@
 #pragma once
-// The browser's game pads (its Gamepad API, looked at once a frame on the page's thread), each
-// steering the player PadPlayers seats it on, as the window's controllers do. Buttons and axes
-// are read in the browser's standard layout: the d-pad 12 to 15, A 0, Start 9, the left stick
-// axes 0 and 1.
+// The browser's game pads (its Gamepad API, looked at once a frame on the page's thread while
+// one is there), each steering the player PadPlayers seats it on, as the window's controllers
+// do. Buttons and axes are read in the browser's standard layout: the d-pad 12 to 15, A 0,
+// Start 9, the left stick axes 0 and 1.
 
 #include <array>
 #include <functional>
@@ -12,8 +12,9 @@
 
 class PagePads {
   public:
-    // Looks at the pads: each push since the last look goes to `give`.
-    void Look(const std::function<void(const PadPush&)>& give);
+    // Looks at the pads: each push since the last look goes to `give`. True while any pad is
+    // there, to be looked at again.
+    bool Look(const std::function<void(const PadPush&)>& give);
 
   private:
     static constexpr int kButtons = 16;  // the standard layout's buttons that steer, and more

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/video/changed_parts.h"
+
 namespace {
 
 // 16.16 fixed point, as SDL's software scaling counts.
@@ -176,54 +178,5 @@ std::vector<PixelRect> SoftwareFrame::Draw(std::span<const uint32_t> picture, Pi
         DrawPart(picture, part, frame);
     }
     std::erase_if(parts, [](const PixelRect& part) { return part.width == 0; });
-    return parts;
-}
-
-std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown, std::span<const uint32_t> now,
-                                        PixelSize size) {
-    constexpr int kSide = 16;
-    std::vector<PixelRect> parts;
-    const size_t count = static_cast<size_t>(std::max(0, size.width)) * std::max(0, size.height);
-    if (shown.size() != count || now.size() < count) {
-        shown.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(count));
-        if (count != 0) parts.push_back({0, 0, size.width, size.height});
-        return parts;
-    }
-    const int width = size.width;
-    const int squares = (width + kSide - 1) / kSide;
-    std::vector<bool> changed(squares);
-    for (int top = 0; top < size.height; top += kSide) {
-        const int bottom = std::min(size.height, top + kSide);
-        std::fill(changed.begin(), changed.end(), false);
-        for (int y = top; y < bottom; ++y) {
-            uint32_t* was = &shown[static_cast<size_t>(y) * width];
-            const uint32_t* is = &now[static_cast<size_t>(y) * width];
-            if (std::equal(is, is + width, was)) continue;
-            for (int square = 0; square < squares; ++square) {
-                const int x = square * kSide, end = std::min(width, x + kSide);
-                if (!changed[square] && !std::equal(is + x, is + end, was + x))
-                    changed[square] = true;
-            }
-            std::copy(is, is + width, was);
-        }
-        for (int square = 0; square < squares;) {
-            if (!changed[square]) {
-                ++square;
-                continue;
-            }
-            const int first = square;
-            while (square < squares && changed[square]) ++square;
-            const PixelRect part{first * kSide, top,
-                                 std::min(width, square * kSide) - first * kSide, bottom - top};
-            // The same columns changed in the squares just above: one part.
-            const auto above = std::find_if(parts.begin(), parts.end(), [&](const PixelRect& p) {
-                return p.x == part.x && p.width == part.width && p.y + p.height == top;
-            });
-            if (above != parts.end())
-                above->height += part.height;
-            else
-                parts.push_back(part);
-        }
-    }
     return parts;
 }

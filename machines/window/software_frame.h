@@ -63,8 +63,3 @@ class SoftwareFrame {
     std::vector<uint64_t> downBlueRed_;
     std::vector<uint32_t> downGreen_;
 };
-
-// The parts of a picture of `size` in which `now` differs from `shown` (squares of 16 pixels,
-// side by side ones joined), and `shown` brought up to `now`.
-std::vector<PixelRect> TakeChangedParts(std::vector<uint32_t>& shown, std::span<const uint32_t> now,
-                                        PixelSize size);

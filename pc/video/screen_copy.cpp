@@ -1,5 +1,7 @@
 #include "pc/video/screen_copy.h"
 
+#include "pc/video/changed_parts.h"
+
 bool ScreenCopy::Take(const Video& video, bool cursorLit) {
     auto lock = video.Lock();
     const bool graphics = video.graphicsShown;
@@ -9,10 +11,20 @@ bool ScreenCopy::Take(const Video& video, bool cursorLit) {
     if (!changed && !blinked) return false;
     cursorLit_ = cursorLit;
     if (!changed) return true;
+    const bool sameFramebuffer = haveCopy_ && graphics_ && graphics &&
+                                 framebuffer_.width == video.graphics.width &&
+                                 framebuffer_.height == video.graphics.height &&
+                                 framebuffer_.palette == video.graphics.palette &&
+                                 framebuffer_.pixels.size() == video.graphics.pixels.size();
     haveCopy_ = true;
     graphics_ = graphics;
     changes_ = video.changes;
-    if (graphics) {
+    framebufferChanges_.reset();
+    if (sameFramebuffer) {
+        // Only the rows that differ are copied, and where they differ is kept.
+        framebufferChanges_ = TakeChangedParts(framebuffer_.pixels, video.graphics.pixels,
+                                               {framebuffer_.width, framebuffer_.height});
+    } else if (graphics) {
         framebuffer_.width = video.graphics.width;
         framebuffer_.height = video.graphics.height;
         framebuffer_.palette = video.graphics.palette;
@@ -21,6 +33,14 @@ bool ScreenCopy::Take(const Video& video, bool cursorLit) {
         text_ = video.text;
     }
     return true;
+}
+
+void ScreenCopy::DrawChanges(std::vector<uint32_t>& pixels) const {
+    if (!framebufferChanges_ ||
+        pixels.size() < static_cast<size_t>(framebuffer_.width) * framebuffer_.height)
+        return;
+    for (const PixelRect& part : *framebufferChanges_)
+        DrawFramebufferPart(framebuffer_, part, pixels);
 }
 
 PixelSize ScreenCopy::Draw(const TextFont& font, std::vector<uint32_t>& pixels) const {

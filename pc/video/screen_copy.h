@@ -1,9 +1,12 @@
 #pragma once
 // What a display shows of the video memory: a copy, taken under the video lock only when the
-// memory changed (or the text cursor blinked), and drawn as the monitor's picture. The window
-// and the web page each keep one on their display thread.
+// memory changed (or the text cursor blinked), and drawn as the monitor's picture, whole or
+// only where the framebuffer changed. The window and the web page each keep one on their
+// display thread.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "pc/video/screen_picture.h"
@@ -21,9 +24,19 @@ class ScreenCopy {
     PixelSize Draw(const TextFont& font, std::vector<uint32_t>& pixels) const;
     // Whether the last Take saw the cursor's blink alone, the video memory as it was.
     bool OnlyCursorBlinked() const { return onlyBlinked_; }
+    // Whether the copy is of the text screen, whose cursor blinks.
+    bool ShowsText() const { return haveCopy_ && !graphics_; }
     // Draws the cursor's cell again into `pixels`, which hold Draw's picture of this copy,
     // and gives where it drew (empty for a cursor off the screen).
     PixelRect DrawCursorCell(const TextFont& font, std::vector<uint32_t>& pixels) const;
+    // Where the last Take found the framebuffer changed since the copy before, which it was
+    // too (its size and palette the same): what DrawChanges draws. None for the text screen.
+    const std::optional<std::vector<PixelRect>>& FramebufferChanges() const {
+        return framebufferChanges_;
+    }
+    // Draws the FramebufferChanges into `pixels`, which hold Draw's picture of the copy
+    // before, so that they hold this copy's.
+    void DrawChanges(std::vector<uint32_t>& pixels) const;
 
   private:
     bool haveCopy_ = false;
@@ -33,4 +46,5 @@ class ScreenCopy {
     bool onlyBlinked_ = false;
     TextScreen text_;
     Framebuffer framebuffer_;
+    std::optional<std::vector<PixelRect>> framebufferChanges_;
 };

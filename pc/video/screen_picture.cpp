@@ -72,11 +72,30 @@ PixelSize WindowSizeFor(PixelSize shown, PixelSize desktop, Scaling scaling) {
     return {std::max(size.width, shown.width / 2), std::max(size.height, shown.height / 2)};
 }
 
+namespace {
+
+constexpr int64_t kFramesPerKilosecond = 70'086;  // the VGA's 70.086 Hz text mode
+constexpr int64_t kFramesPerBlink = 8;            // lit for 8 frames, then dark for 8
+
+// The text mode's frames shown by `elapsed`, counted in whole milliseconds.
+int64_t TextFrames(std::chrono::milliseconds elapsed) {
+    return elapsed.count() * kFramesPerKilosecond / 1'000'000;
+}
+
+}  // namespace
+
 bool CursorLit(std::chrono::steady_clock::duration elapsed) {
-    constexpr int64_t kFramesPerKilosecond = 70'086;  // the VGA's 70.086 Hz text mode
-    int64_t frames = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() *
-                     kFramesPerKilosecond / 1'000'000;
-    return frames / 8 % 2 == 0;
+    const int64_t frames =
+        TextFrames(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed));
+    return frames / kFramesPerBlink % 2 == 0;
+}
+
+std::chrono::milliseconds UntilCursorBlinks(std::chrono::steady_clock::duration elapsed) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+    const int64_t next = (TextFrames(now) / kFramesPerBlink + 1) * kFramesPerBlink;
+    // The first whole millisecond whose frame count reaches the next blink.
+    const int64_t at = (next * 1'000'000 + kFramesPerKilosecond - 1) / kFramesPerKilosecond;
+    return std::chrono::milliseconds(at) - now;
 }
 
 void DrawGlyph(const TextFont& font, uint8_t ch, uint32_t fg, uint32_t bg, std::span<uint32_t> out,
@@ -115,8 +134,17 @@ void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font
 }
 
 void DrawFramebuffer(const Framebuffer& graphics, std::span<uint32_t> out) {
+    DrawFramebufferPart(graphics, {0, 0, graphics.width, graphics.height}, out);
+}
+
+void DrawFramebufferPart(const Framebuffer& graphics, const PixelRect& part,
+                         std::span<uint32_t> out) {
     std::array<uint32_t, 256> colors;
     for (size_t i = 0; i < colors.size(); ++i) colors[i] = graphics.palette[i] & 0xFFFFFF;
     const size_t count = std::min(out.size(), graphics.pixels.size());
-    for (size_t i = 0; i < count; ++i) out[i] = colors[graphics.pixels[i]];
+    for (int y = part.y; y < part.y + part.height; ++y) {
+        const size_t row = static_cast<size_t>(y) * graphics.width;
+        const size_t end = std::min(count, row + part.x + part.width);
+        for (size_t i = row + part.x; i < end; ++i) out[i] = colors[graphics.pixels[i]];
+    }
 }

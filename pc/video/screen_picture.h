@@ -81,6 +81,8 @@ PixelSize WindowSizeFor(PixelSize shown, PixelSize desktop, Scaling scaling);
 // Whether the text cursor is lit `elapsed` after the screen started: the VGA shows it for 8
 // frames and hides it for 8, at 70 frames a second.
 bool CursorLit(std::chrono::steady_clock::duration elapsed);
+// How long after `elapsed` CursorLit next gives the other answer: the time to the blink.
+std::chrono::milliseconds UntilCursorBlinks(std::chrono::steady_clock::duration elapsed);
 
 // Draws character `ch` of `font` in `fg` on `bg` into the 8x16 pixels at the start of `out`,
 // whose rows are `stride` pixels apart.
@@ -101,3 +103,6 @@ void DrawTextScreen(const TextScreen& text, bool cursorLit, const TextFont& font
 
 // Draws the indexed framebuffer through its palette into width x height pixels.
 void DrawFramebuffer(const Framebuffer& graphics, std::span<uint32_t> out);
+// Draws only `part` (inside the framebuffer) of it so into width x height pixels.
+void DrawFramebufferPart(const Framebuffer& graphics, const PixelRect& part,
+                         std::span<uint32_t> out);

@@ -1,12 +1,15 @@
 #pragma once
 // What the PC shows: the text screen or, while a graphics mode is open, an indexed framebuffer.
 // The program's thread writes it and the machine shows it, perhaps from another thread, so
-// both go through Lock(). `changes` grows with every change so a presenter can skip a frame
-// that has not changed.
+// both go through Lock(). `changes` grows with every change (Changed) so a presenter can skip a
+// frame that has not changed, and a presenter that draws only when there is something new is
+// told of each change.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "pc/video/text_screen.h"
@@ -35,6 +38,16 @@ class Video {
   public:
     std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mutex_); }
 
+    // Under Lock(), once the program has changed what follows: counts the change and tells
+    // the watcher.
+    void Changed() {
+        ++changes;
+        if (watcher_) watcher_();
+    }
+    // Set before the program runs: `watcher` is told of each change, on the program's thread
+    // under the lock, so it only notes that there is something new to show.
+    void Watch(std::function<void()> watcher) { watcher_ = std::move(watcher); }
+
     // Guarded by Lock().
     TextScreen text;
     Framebuffer graphics;
@@ -43,4 +56,5 @@ class Video {
 
   private:
     mutable std::mutex mutex_;
+    std::function<void()> watcher_;
 };

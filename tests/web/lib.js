@@ -16,10 +16,10 @@ const site = process.env.KX_SITE || path.join(root, "build-web/site");
 const browserPath = process.env.KX_CHROMIUM || "/usr/bin/chromium";
 const patience = 120000;  // ms: how long any wait on the page may take
 
-// Serves the site; `plain` sends none of the isolation headers, `tls` ({ cert, key }: PEM
-// files) serves https. Resolves to { url, stop }.
-function serve({ plain = false, tls = null } = {}) {
-  const args = [path.join(root, "scripts/serve-site.py"), site, "0"];
+// Serves the site (or another `folder`, the same way); `plain` sends none of the isolation
+// headers, `tls` ({ cert, key }: PEM files) serves https. Resolves to { url, stop }.
+function serve({ plain = false, tls = null, folder = site } = {}) {
+  const args = [path.join(root, "scripts/serve-site.py"), folder, "0"];
   if (plain) args.push("--plain");
   if (tls) args.push("--cert", tls.cert, "--key", tls.key);
   const server = spawn("python3", args, { stdio: ["ignore", "pipe", "inherit"] });
@@ -237,7 +237,8 @@ async function withOtherBrowser(use) {
 
 // Game pads made up in the page, for openPage's `beforeScripts`: the Gamepad API's
 // navigator.getGamepads gives them, in the browser's standard layout. In the page,
-// kxFakePads.connect() adds one and gives its index; press(index, button) holds a button until
+// kxFakePads.connect() adds one, tells the page as the browser does (a gamepadconnected event)
+// and gives its index; press(index, button) holds a button until
 // the page has looked at the pads twice, and holding() tells whether any is still held;
 // stick(index, x, y) puts the left stick at (x, y), each -1..1.
 function fakePads() {
@@ -257,8 +258,12 @@ function fakePads() {
     connect() {
       const index = pads.length;
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
-      pads.push({ id: "a test's pad", index, connected: true, mapping: "standard", timestamp: 0,
-        axes: [0, 0, 0, 0], buttons });
+      const pad = { id: "a test's pad", index, connected: true, mapping: "standard", timestamp: 0,
+        axes: [0, 0, 0, 0], buttons };
+      pads.push(pad);
+      const event = new Event("gamepadconnected");
+      Object.defineProperty(event, "gamepad", { value: pad });
+      window.dispatchEvent(event);
       return index;
     },
     press(index, number) {
