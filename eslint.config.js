@@ -1,5 +1,6 @@
 // ESLint over the tree's JavaScript (make lint): the page's scripts (web/), the browser tests
-// (tests/web/) and the page's benchmark (bench/web/). ESLint's recommended rules only: they
+// (tests/web/), the page's benchmark (bench/web/) and the relay benchmark's peer
+// (bench/network/node_relay/). ESLint's recommended rules only: they
 // find real faults (names never defined or never used, unreachable code, a duplicate key or
 // case) and say nothing of layout, which the files keep by hand as the C++ keeps its own.
 "use strict";
@@ -47,6 +48,11 @@ module.exports = [
       sourceType: "commonjs",
       globals: { ...globals.node, ...globals.browser, ...pageNames, ...testNames },
     },
+  },
+  {
+    // The relay benchmark's peer, a relay on node.
+    files: ["bench/network/**/*.js"],
+    languageOptions: { sourceType: "commonjs", globals: globals.node },
   },
   {
     // This file itself.
