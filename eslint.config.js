@@ -1,8 +1,8 @@
 // ESLint over the tree's JavaScript (make lint): the page's scripts (web/), the browser tests
-// (tests/web/) and the page's benchmark (bench/web/, its minimal pages' script too). ESLint's
-// recommended rules only: they find real faults (names never defined or never used,
-// unreachable code, a duplicate key or case) and say nothing of layout, which the files keep by
-// hand as the C++ keeps its own.
+// (tests/web/), the page's benchmark (bench/web/, its minimal pages' script too) and the relay
+// benchmark's peer (bench/network/node_relay/). ESLint's recommended rules only: they find
+// real faults (names never defined or never used, unreachable code, a duplicate key or case)
+// and say nothing of layout, which the files keep by hand as the C++ keeps its own.
 "use strict";
 
 const js = require("@eslint/js");
@@ -53,6 +53,11 @@ module.exports = [
     // The benchmark's minimal pages share one classic script, their inline ones use it.
     files: ["bench/web/minimal/**/*.js"],
     languageOptions: { sourceType: "script", globals: globals.browser },
+  },
+  {
+    // The relay benchmark's peer, a relay on node.
+    files: ["bench/network/**/*.js"],
+    languageOptions: { sourceType: "commonjs", globals: globals.node },
   },
   {
     // This file itself.

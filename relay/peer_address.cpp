@@ -30,4 +30,20 @@ PeerAddress PeerAddressOf(const sockaddr_storage& address) {
     return {text, std::string(key) + "/64"};
 }
 
+std::optional<PeerAddress> PeerAddressOf(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::string address(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+    sockaddr_storage storage{};
+    auto& in = reinterpret_cast<sockaddr_in&>(storage);
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+    if (inet_pton(AF_INET, address.c_str(), &in.sin_addr) == 1)
+        storage.ss_family = AF_INET;
+    else if (inet_pton(AF_INET6, address.c_str(), &in6.sin6_addr) == 1)
+        storage.ss_family = AF_INET6;
+    else
+        return std::nullopt;
+    return PeerAddressOf(storage);
+}
+
 }  // namespace relay

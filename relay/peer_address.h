@@ -4,7 +4,9 @@
 
 #include <sys/socket.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace relay {
 
@@ -17,5 +19,9 @@ struct PeerAddress {
 
 // From a socket's peer address; an IPv4 address mapped into IPv6 is the IPv4 address.
 PeerAddress PeerAddressOf(const sockaddr_storage& address);
+
+// From an address as text (192.0.2.7, 2001:db8::7; spaces around it are passed over), as a
+// reverse proxy names its client; none when it is no IPv4 or IPv6 address.
+std::optional<PeerAddress> PeerAddressOf(std::string_view text);
 
 }  // namespace relay

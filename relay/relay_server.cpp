@@ -93,7 +93,7 @@ class RelayServer {
         session->id = id;
         session->since = session->heard = Clock::now();
         wsis_[id] = wsi;
-        rooms_.Connected(id, PeerOf(wsi));
+        rooms_.Connected(id, ClientOf(wsi));
         WakeAll();
     }
 
@@ -178,6 +178,23 @@ class RelayServer {
     }
 
   private:
+    // Where a connection came from: its peer, or the client a trusted proxy names (the last
+    // address of its X-Forwarded-For header); the proxy's own address when it names none.
+    PeerAddress ClientOf(lws* wsi) const {
+        PeerAddress peer = PeerOf(wsi);
+        if (!options_.proxy || peer.text != *options_.proxy) return peer;
+        const int length = lws_hdr_total_length(wsi, WSI_TOKEN_X_FORWARDED_FOR);
+        if (length <= 0) return peer;
+        std::string header(static_cast<size_t>(length) + 1, '\0');
+        if (lws_hdr_copy(wsi, header.data(), length + 1, WSI_TOKEN_X_FORWARDED_FOR) != length)
+            return peer;
+        header.resize(static_cast<size_t>(length));
+        const size_t comma = header.rfind(',');
+        const auto client = PeerAddressOf(
+            std::string_view(header).substr(comma == std::string::npos ? 0 : comma + 1));
+        return client ? *client : peer;
+    }
+
     void Log(const std::string& line) {
         if (++logLines_ > kLogLinesPerSecond) {
             ++leftOut_;

@@ -22,6 +22,9 @@ struct RelayOptions {
     std::optional<std::string> keyPath;
     // The Origin headers a browser's connection may carry; one without the header is let in.
     std::vector<std::string> allowedOrigins;
+    // A reverse proxy's address (such as 127.0.0.1, an nginx on this machine): a connection
+    // from there is counted, and logged, as the client its X-Forwarded-For header names.
+    std::optional<std::string> proxy;
     RelayLimits limits;
     // A connection in a room that sends nothing for that long is closed; one not yet in a room
     // has kJoinSeconds at most. Checked once a second.

@@ -105,6 +105,10 @@ trap stop_spinners EXIT
   echo
   bench/network/network_benchmarks.sh "$build"
   echo
+  echo "### The same through the peer, a relay on node's ws package"
+  echo
+  bench/network/node_peer.sh "$build"
+  echo
   bench/network/over_delayed_link.sh "$build"
   echo
   if [ -n "$site" ]; then

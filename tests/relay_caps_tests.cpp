@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,11 +24,12 @@ namespace {
 using namespace net;
 using std::chrono::milliseconds;
 
-// A host written to raw, past the game's link: the WebSocket handshake, then whole frames in
-// bulk, so that a test sends a million messages in a second or so.
+// A host written to raw, past the game's link: the WebSocket handshake (with `headers`, each
+// line ending in \r\n), Open, then whole frames in bulk, so that a test sends a million
+// messages in a second or so.
 class RawHost {
   public:
-    explicit RawHost(int port) {
+    explicit RawHost(int port, const std::string& headers = "") {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -40,7 +42,8 @@ class RawHost {
         const std::string request =
             "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-            "Sec-WebSocket-Protocol: kormivex\r\n\r\n";
+            "Sec-WebSocket-Protocol: kormivex\r\n" +
+            headers + "\r\n";
         if (!SendAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) return;
         std::string answer;
         char c = 0;
@@ -48,15 +51,17 @@ class RawHost {
             answer += c;
         if (answer.rfind("HTTP/1.1 101", 0) != 0) return;
         if (!Send(Encode(Open{}))) return;
-        if (auto message = Receive(); message && std::holds_alternative<Opened>(*message))
-            opened_ = std::get<Opened>(*message);
+        answer_ = Receive();
+        if (answer_ && std::holds_alternative<Opened>(*answer_))
+            opened_ = std::get<Opened>(*answer_);
     }
     ~RawHost() { close(fd_); }
     RawHost(const RawHost&) = delete;
     RawHost& operator=(const RawHost&) = delete;
 
-    // The room it opened, if it did.
+    // The room it opened, if it did; the relay's answer to its Open.
     const std::optional<Opened>& Room() const { return opened_; }
+    const std::optional<Message>& Answer() const { return answer_; }
 
     // Sends `message` `times` times, as masked frames (with a mask of zeros); false once the
     // relay has closed the connection.
@@ -124,6 +129,7 @@ class RawHost {
     }
 
     int fd_ = -1;
+    std::optional<Message> answer_;
     std::optional<Opened> opened_;
 };
 
@@ -252,6 +258,40 @@ TEST(RelayCaps, RefusesConnectionsFromOneAddressPastItsCap) {
     third.reset();
     Room another = OpenRoom(relay);
     EXPECT_TRUE(ParseRoomCode(CodeText(another.opened.code)));
+}
+
+// Behind a reverse proxy every connection comes from the proxy: with --proxy, each of the
+// proxy's is counted, and logged, as the client its X-Forwarded-For header names last; from
+// anywhere else, and without --proxy, the header is nobody's word.
+TEST(RelayCaps, CountsAProxysConnectionsByTheClientItNames) {
+    const auto forwardedFor = [](const std::string& clients) {
+        return "X-Forwarded-For: " + clients + "\r\n";
+    };
+    RelayProcess behind({"--proxy", "127.0.0.1", "--max-connections-per-address", "2"});
+    std::vector<std::unique_ptr<RawHost>> held;
+    for (const char* client : {"192.0.2.1", "192.0.2.1", "2001:db8:1:2::5", "2001:db8:1:2::6"}) {
+        held.push_back(std::make_unique<RawHost>(
+            behind.Port(), forwardedFor(std::string("198.51.100.9, ") + client)));
+        EXPECT_TRUE(held.back()->Room()) << client;
+    }
+    for (const char* client : {"192.0.2.1", "2001:db8:1:2::7"}) {
+        RawHost refused(behind.Port(), forwardedFor(client));
+        EXPECT_EQ(refused.Answer(), Message(Refused{RefusalReason::RelayFull})) << client;
+    }
+    std::string log = AwaitLog(behind,
+                               "refused 2001:db8:1:2::7 (reason 9, relay full): 2 "
+                               "connections from this address");
+    EXPECT_NE(log.find("refused 192.0.2.1 (reason 9, relay full)"), std::string::npos) << log;
+    EXPECT_NE(log.find(" opened by 2001:db8:1:2::5\n"), std::string::npos) << log;
+
+    RelayProcess direct({"--max-connections-per-address", "2"});
+    RawHost first(direct.Port(), forwardedFor("192.0.2.1")),
+        second(direct.Port(), forwardedFor("192.0.2.2"));
+    EXPECT_TRUE(first.Room() && second.Room());
+    RawHost third(direct.Port(), forwardedFor("192.0.2.3"));
+    EXPECT_EQ(third.Answer(), Message(Refused{RefusalReason::RelayFull}));
+    log = AwaitLog(direct, "refused 127.0.0.1 (reason 9, relay full): 2 connections");
+    EXPECT_EQ(log.find("192.0.2."), std::string::npos) << log;
 }
 
 // A room counts against the address that opened it until it ends, while it waits for its host

@@ -34,6 +34,8 @@ TEST(RelayCommandLine, TakesEveryOption) {
                                                 "https://a.example",
                                                 "--allow-origin",
                                                 "https://b.example",
+                                                "--proxy",
+                                                "::1",
                                                 "--max-peers",
                                                 "3",
                                                 "--max-rooms",
@@ -60,6 +62,7 @@ TEST(RelayCommandLine, TakesEveryOption) {
     EXPECT_EQ(options.keyPath, "k.pem");
     EXPECT_EQ(options.allowedOrigins,
               (std::vector<std::string>{"https://a.example", "https://b.example"}));
+    EXPECT_EQ(options.proxy, "::1");
     EXPECT_EQ(options.limits.maxPeersPerRoom, 3u);
     EXPECT_EQ(options.limits.maxRooms, 50u);
     EXPECT_EQ(options.limits.maxStreamBytes, 100000u);
@@ -97,6 +100,7 @@ TEST(RelayCommandLine, NamesEachMistake) {
         {{"--max-stream-bytes", "10"}, "bad value for --max-stream-bytes: 10"},
         {{"--max-stream-bytes", "4294967297"}, "bad value for --max-stream-bytes: 4294967297"},
         {{"--max-bytes", "1000"}, "bad value for --max-bytes: 1000"},
+        {{"--proxy", "localhost"}, "bad value for --proxy: localhost"},
         {{"--max-rooms-per-address", "0"}, "bad value for --max-rooms-per-address: 0"},
         {{"--opens-per-second", "0.5"}, "bad value for --opens-per-second: 0.5"},
         {{"--cert", "c.pem"}, "--cert and --key go together"},

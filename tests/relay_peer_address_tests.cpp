@@ -40,7 +40,20 @@ TEST(RelayPeerAddress, CountsIPv4ByItsAddressAndIPv6ByItsFirst64Bits) {
         const relay::PeerAddress peer = relay::PeerAddressOf(AddressOf(c.address));
         EXPECT_EQ(peer.text, c.text) << c.address;
         EXPECT_EQ(peer.key, c.key) << c.address;
+        // As a proxy names it, the same.
+        const auto named = relay::PeerAddressOf(std::string_view(c.address));
+        ASSERT_TRUE(named) << c.address;
+        EXPECT_EQ(named->text, c.text) << c.address;
+        EXPECT_EQ(named->key, c.key) << c.address;
     }
+}
+
+// A proxy's header may hold anything: only a whole address is one.
+TEST(RelayPeerAddress, TakesAnAddressAsTextOnlyWhenItIsOne) {
+    EXPECT_EQ(relay::PeerAddressOf(std::string_view(" 192.0.2.7 "))->text, "192.0.2.7");
+    for (const char* text :
+         {"", " ", "192.0.2", "192.0.2.7:80", "[::1]", "unknown", "192.0.2.7x", "2001:db8::1::2"})
+        EXPECT_FALSE(relay::PeerAddressOf(std::string_view(text))) << text;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "host/decimal_number.h"
 #include "net/host_port.h"
+#include "relay/peer_address.h"
 
 const char* const kRelayUsage =
     "usage: kxrelay [--listen ADDRESS:PORT] [--cert FILE --key FILE] [--allow-origin ORIGIN]...\n"
+    "               [--proxy ADDRESS]\n"
     "               [--max-peers N] [--max-rooms N] [--max-stream-bytes N] [--max-bytes N]\n"
     "               [--max-connections-per-address N] [--max-rooms-per-address N]\n"
     "               [--max-peers-per-address N] [--opens-per-second N]\n"
@@ -17,6 +19,8 @@ const char* const kRelayUsage =
     "  --cert FILE --key FILE   serve wss:// with this PEM certificate chain and key\n"
     "  --allow-origin ORIGIN    a web page's origin that may connect, such as\n"
     "                           https://example.org (repeatable; none by default)\n"
+    "  --proxy ADDRESS          a reverse proxy (such as 127.0.0.1): count its connections\n"
+    "                           by the client its X-Forwarded-For header names\n"
     "  --max-peers N            followers and pads in one room (16)\n"
     "  --max-rooms N            rooms at once (1000)\n"
     "  --max-stream-bytes N     of one room's stream, kept for late joiners (33554432)\n"
@@ -81,6 +85,10 @@ RelayCommandLine ParseRelayCommandLine(const std::vector<std::string_view>& args
             options.keyPath = value;
         } else if (option == "--allow-origin") {
             options.allowedOrigins.emplace_back(value);
+        } else if (option == "--proxy") {
+            const auto proxy = relay::PeerAddressOf(value);
+            ok = proxy.has_value();
+            if (ok) options.proxy = proxy->text;
         } else if (option == "--max-peers") {
             ok = Count(value, options.limits.maxPeersPerRoom, 1, 1000);
         } else if (option == "--max-rooms") {

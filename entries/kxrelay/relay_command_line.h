@@ -1,6 +1,7 @@
 #pragma once
 // kxrelay's command line:
 //   kxrelay [--listen ADDRESS:PORT] [--cert FILE --key FILE] [--allow-origin ORIGIN]...
+//           [--proxy ADDRESS]
 //           [--max-peers N] [--max-rooms N] [--max-stream-bytes N] [--max-bytes N]
 //           [--max-connections-per-address N] [--max-rooms-per-address N]
 //           [--max-peers-per-address N] [--opens-per-second N]
