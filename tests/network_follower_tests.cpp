@@ -377,8 +377,9 @@ TEST(FollowerLink, JoinsAndStopsAtTheStreamsStartThenPumpsAllThatCame) {
     EXPECT_EQ(follower.State(), Phase::Following);
     EXPECT_EQ(follower.Seat(), 2);
     EXPECT_EQ(link.incoming.size(), 2u);  // the program starts before the rest is heard
-    ASSERT_FALSE(link.Sent().empty());
-    const auto* join = std::get_if<net::Join>(&link.Sent().front());
+    const std::vector<net::Message> sent = link.Sent();
+    ASSERT_FALSE(sent.empty());
+    const auto* join = std::get_if<net::Join>(&sent.front());
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->player, 2);
 

@@ -195,17 +195,20 @@ TEST(RelayCaps, HoldsARoomOfTheSmallestMessagesInAboutWhatTheyWeigh) {
     RawHost flood(relay.Port());
     ASSERT_TRUE(flood.Room());
     ASSERT_TRUE(flood.Synced(1));
-    const long beforeKiB = ResidentKiB(relay.Pid());
+    [[maybe_unused]] const long beforeKiB = ResidentKiB(relay.Pid());
 
     constexpr size_t kMessages = 1'300'000;  // 3.9 MB, within the cap
     const std::vector<uint8_t> smallest = Encode(Break{});
     ASSERT_EQ(smallest.size(), 3u);
     ASSERT_TRUE(flood.Send(smallest, kMessages));
     ASSERT_TRUE(flood.Synced(2)) << "refused within its cap";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (A sanitizer's relay keeps shadow memory and freed blocks of its own: no measure there.)
     const long grownKiB = ResidentKiB(relay.Pid()) - beforeKiB;
     const long heldKiB = static_cast<long>(kMessages * smallest.size() / 1024);
     EXPECT_LT(grownKiB, 3 * heldKiB + 8 * 1024)
         << "the relay grew by " << grownKiB << " KiB for " << heldKiB << " KiB of messages";
+#endif
 
     flood.Send(smallest, kStreamCap / smallest.size() - kMessages + 1000);
     const std::string log = AwaitLog(relay, "room " + LogIdOf(flood.Room()->code) +
