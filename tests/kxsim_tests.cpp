@@ -429,6 +429,10 @@ TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
         {"caf\xc3\xa9 x\x07", "line 1: unknown key 'caf\\xC3\\xA9'"},
         {"x\x07", "line 1: bad scan code 'x\\x07' (x1..x255)"},
         {"wait \\n", "line 1: wait needs a count of key checks, not '\\x5Cn'"},
+        {"'1' break@0", "line 1: bad place of a break 'break@0' (break@1 and on)"},
+        {"break@", "line 1: bad place of a break 'break@' (break@1 and on)"},
+        {"break@4294967296", "line 1: bad place of a break 'break@4294967296' (break@1 and on)"},
+        {"break@2x", "line 1: bad place of a break 'break@2x' (break@1 and on)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
