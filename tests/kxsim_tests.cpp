@@ -469,6 +469,15 @@ TEST_F(Kxsim, AcceptsEachOptionWithAGoodValue) {
     }
 }
 
+// The room's URL a kxsim host told on standard error to join with; empty if it told none.
+std::string JoinUrl(const std::string& hostsErr) {
+    const std::string mark = "others join with --join ";
+    const size_t at = hostsErr.find(mark);
+    if (at == std::string::npos) return "";
+    const size_t from = at + mark.size();
+    return hostsErr.substr(from, hostsErr.find('\n', from) - from);
+}
+
 // kxsim --host publishes its run at a relay and tells the line to join with; kxsim --join
 // plays that run, in a folder of its own, to the same pictures, its own settings file
 // untouched; a room that is not there is told.
@@ -482,10 +491,8 @@ TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
     const ProcessResult hosted =
         RunKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "--host", url, "kormivex"}, work_);
     EXPECT_EQ(hosted.status, HeadlessMachine::kScriptSpentStatus) << hosted.err;
-    const std::string mark = "others join with --join ";
-    const size_t at = hosted.err.find(mark);
-    ASSERT_NE(at, std::string::npos) << hosted.err;
-    const std::string join = hosted.err.substr(at + mark.size(), url.size() + 17);
+    const std::string join = JoinUrl(hosted.err);
+    ASSERT_EQ(join.size(), url.size() + 17) << hosted.err;
     EXPECT_EQ(join.substr(0, url.size() + 1), url + "/");
 
     const fs::path follower = dir_.Path() / "follower";
@@ -531,10 +538,8 @@ TEST_F(Kxsim, AFollowerOfAHostBrokenAnywhereEndsOnTheHostsLastScreen) {
         const ProcessResult hosted = RunKxsim(
             {"--keys", "keys.txt", "--last-screen", "last.png", "--host", url, "kormivex"}, work_);
         EXPECT_EQ(hosted.status, 255) << hosted.err;
-        const std::string mark = "others join with --join ";
-        const size_t at = hosted.err.find(mark);
-        ASSERT_NE(at, std::string::npos) << hosted.err;
-        const std::string join = hosted.err.substr(at + mark.size(), url.size() + 17);
+        const std::string join = JoinUrl(hosted.err);
+        ASSERT_FALSE(join.empty()) << hosted.err;
         const ProcessResult followed =
             RunKxsim({"--last-screen", "last.png", "--join", join, "kormivex"}, follower);
         EXPECT_EQ(followed.status, 255) << followed.err;
