@@ -100,9 +100,9 @@ StreamFollower::Step StreamFollower::LookLocked(std::unique_lock<std::mutex>& lo
     for (;;) {
         auto item = LookItemLocked(lock);
         if (item == items_.end()) return Step::Spent;
-        // The host's looks for the break before the item came after its look at the keyboard
-        // (between the look that found a key and the key's taking), unless the item is one
-        // taken at a look itself.
+        // Looks for the break before a key's item (or the break's, or the end's) came after the
+        // host's look found that key, before its taking: they stay for this program's own.
+        // Before an empty look, they are the host's where this program did not look.
         if (std::holds_alternative<net::NoKey>(*item)) item = PassBreakLooksLocked(item);
         if (auto* noKey = std::get_if<net::NoKey>(&*item)) {
             // A program that waits for a key gets the next one, whatever looks come before it.
@@ -123,9 +123,9 @@ StreamFollower::Step StreamFollower::LookLocked(std::unique_lock<std::mutex>& lo
             return Step::Key;
         }
         if (std::holds_alternative<net::Break>(*item)) {
-            // The break came before the host's look, which found a key it never took (the
-            // break emptied the buffer first) or the break's own word: this one finds the word.
-            // The break is noted where the host's DOS acted on it (BreakLooked).
+            // The host's look found something here, a key it never took (the break emptied the
+            // buffer first) or the break's own word: this one finds that word. The break is
+            // noted where the host's DOS acted on it (BreakLooked).
             if (!breakWordGiven_) --looksWaiting_;
             breakWordGiven_ = true;
             keyboard.Push(Keyboard::kBreakWord);
