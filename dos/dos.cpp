@@ -93,7 +93,11 @@ void Dos::RunError(int code, std::string_view where) {
 }
 
 void Dos::CheckBreak() {
-    if (!machine_.keyboard.TakeBreak()) return;
+    machine_.BreakLooked();
+    if (!machine_.keyboard.TakeBreak()) {
+        machine_.FoundNoBreak(heldScan_.has_value() || machine_.keyboard.HasKey());
+        return;
+    }
     machine_.BreakTaken();
     machine_.keyboard.Clear();
     heldScan_.reset();

@@ -32,15 +32,17 @@ std::optional<BodyBounds> BoundsOf(MessageType type) {
         case MessageType::Start:
             return BodyBounds{2, 2 + kMaxSettingsBytes};
         case MessageType::NoKey:
-            return exactly(4);
+            return exactly(4 + 1);
         case MessageType::Key:
-            return exactly(2);
+            return exactly(2 + 1);
+        case MessageType::NoBreak:
+            return exactly(4);
         case MessageType::Break:
             return exactly(0);
         case MessageType::RoundEnd:
             return exactly(2 + 8);
         case MessageType::End:
-            return exactly(4);
+            return exactly(4 + 1 + 8);
         case MessageType::Lag:
             return exactly(3);
         case MessageType::Open:
@@ -177,11 +179,16 @@ std::optional<Message> DecodeBody(MessageType type, std::span<const uint8_t> bod
         case MessageType::NoKey: {
             const uint32_t looks = in.U32();
             if (looks == 0) return std::nullopt;
-            return NoKey{looks};
+            return NoKey{looks, in.U8()};
         }
         case MessageType::Key: {
-            const uint8_t ch = in.U8();
-            return Key{ch, in.U8()};
+            const uint8_t ch = in.U8(), scan = in.U8();
+            return Key{ch, scan, in.U8()};
+        }
+        case MessageType::NoBreak: {
+            const uint32_t looks = in.U32();
+            if (looks == 0) return std::nullopt;
+            return NoBreak{looks};
         }
         case MessageType::Break:
             return Break{};
@@ -192,8 +199,12 @@ std::optional<Message> DecodeBody(MessageType type, std::span<const uint8_t> bod
         case MessageType::End: {
             const uint8_t status = in.U8(), left = in.U8(), ch = in.U8(), scan = in.U8();
             if (left > 1 || (left == 0 && (ch != 0 || scan != 0))) return std::nullopt;
-            End end{status, std::nullopt};
-            if (left) end.leftInBuffer = Key{ch, scan};
+            const uint8_t screen = in.U8();
+            const uint64_t digest = in.U64();
+            if (screen > 1 || (screen == 0 && digest != 0)) return std::nullopt;
+            End end{status, std::nullopt, std::nullopt};
+            if (left) end.leftInBuffer = KeyWord{ch, scan};
+            if (screen) end.screenDigest = digest;
             return end;
         }
         case MessageType::Lag: {
@@ -269,9 +280,13 @@ void EncodeBody(const Message& message, BodyWriter& out) {
                 if (m.settings) out.Bytes(*m.settings);
             } else if constexpr (std::is_same_v<M, NoKey>) {
                 out.U32(m.looks);
+                out.U8(m.breakLooks);
             } else if constexpr (std::is_same_v<M, Key>) {
                 out.U8(m.ch);
                 out.U8(m.scan);
+                out.U8(m.breakLooks);
+            } else if constexpr (std::is_same_v<M, NoBreak>) {
+                out.U32(m.looks);
             } else if constexpr (std::is_same_v<M, RoundEnd>) {
                 out.U16(m.round);
                 out.U64(m.pictureDigest);
@@ -280,6 +295,8 @@ void EncodeBody(const Message& message, BodyWriter& out) {
                 out.U8(m.leftInBuffer ? 1 : 0);
                 out.U8(m.leftInBuffer ? m.leftInBuffer->ch : 0);
                 out.U8(m.leftInBuffer ? m.leftInBuffer->scan : 0);
+                out.U8(m.screenDigest ? 1 : 0);
+                out.U64(m.screenDigest.value_or(0));
             } else if constexpr (std::is_same_v<M, Lag>) {
                 out.U8(m.player);
                 out.U16(m.lagMs);
@@ -324,6 +341,7 @@ std::optional<MessageClass> ClassOf(uint8_t type) {
         case MessageType::Start:
         case MessageType::NoKey:
         case MessageType::Key:
+        case MessageType::NoBreak:
         case MessageType::Break:
         case MessageType::RoundEnd:
         case MessageType::End:

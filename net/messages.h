@@ -42,6 +42,7 @@ enum class MessageType : uint8_t {
     RoundEnd = 0x14,
     End = 0x15,
     Lag = 0x16,
+    NoBreak = 0x17,
     Open = 0x20,
     Opened = 0x21,
     Join = 0x22,
@@ -120,22 +121,37 @@ struct Seat {
     friend bool operator==(const Seat&, const Seat&) = default;
 };
 
-// The host's stream: what its program's looks at the keyboard found, as a recording holds it.
+// The host's stream: what its program's looks at the keyboard found, as a recording holds it,
+// and its looks for the break key (each text write, key read and its end), among which the one
+// that found the break is where its DOS acted on it.
 struct Start {
     static constexpr MessageType kType = MessageType::Start;
     std::optional<std::vector<uint8_t>> settings;  // the settings file's bytes; none if missing
     friend bool operator==(const Start&, const Start&) = default;
 };
+// Looks at the keyboard that found no key; `breakLooks` looks for the break key that found none
+// came before the first of them (as many NoBreak looks, folded in).
 struct NoKey {
     static constexpr MessageType kType = MessageType::NoKey;
     uint32_t looks = 1;  // 1..
+    uint8_t breakLooks = 0;
     friend bool operator==(const NoKey&, const NoKey&) = default;
 };
+// A key word the program took; `breakLooks` looks for the break key that found none came
+// before its taking (as many NoBreak looks, folded in).
 struct Key {
     static constexpr MessageType kType = MessageType::Key;
     uint8_t ch = 0;
     uint8_t scan = 0;
+    uint8_t breakLooks = 0;
     friend bool operator==(const Key&, const Key&) = default;
+};
+// Looks of the program for the break key (a text write, a key read, its end) that found none;
+// Break is the one that found it and acted on it.
+struct NoBreak {
+    static constexpr MessageType kType = MessageType::NoBreak;
+    uint32_t looks = 1;  // 1..
+    friend bool operator==(const NoBreak&, const NoBreak&) = default;
 };
 struct Break {
     static constexpr MessageType kType = MessageType::Break;
@@ -147,10 +163,19 @@ struct RoundEnd {
     uint64_t pictureDigest = 0;
     friend bool operator==(const RoundEnd&, const RoundEnd&) = default;
 };
+// A key word as the BIOS buffer holds it.
+struct KeyWord {
+    uint8_t ch = 0;
+    uint8_t scan = 0;
+    friend bool operator==(const KeyWord&, const KeyWord&) = default;
+};
 struct End {
     static constexpr MessageType kType = MessageType::End;
     uint8_t status = 0;
-    std::optional<Key> leftInBuffer;
+    std::optional<KeyWord> leftInBuffer;
+    // The digest of the screen the program ended on (pc/video/picture_digest.h); none for a
+    // program ended at once wherever it was (its window closed).
+    std::optional<uint64_t> screenDigest = std::nullopt;
     friend bool operator==(const End&, const End&) = default;
 };
 struct Lag {
@@ -229,8 +254,8 @@ struct Refused {
     friend bool operator==(const Refused&, const Refused&) = default;
 };
 
-using Message = std::variant<Steer, Space, Ping, Pong, Seat, Start, NoKey, Key, Break, RoundEnd,
-                             End, Lag, Open, Opened, Join, Joined, Resume, PeerJoined, PeerLeft,
-                             FromPeer, ToPeer, DropPeer, Refused>;
+using Message = std::variant<Steer, Space, Ping, Pong, Seat, Start, NoKey, Key, NoBreak, Break,
+                             RoundEnd, End, Lag, Open, Opened, Join, Joined, Resume, PeerJoined,
+                             PeerLeft, FromPeer, ToPeer, DropPeer, Refused>;
 
 }  // namespace net

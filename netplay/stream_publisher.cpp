@@ -1,5 +1,7 @@
 #include "netplay/stream_publisher.h"
 
+#include <utility>
+
 #include "pc/video/picture_digest.h"
 
 StreamPublisher::StreamPublisher(std::optional<std::vector<uint8_t>> settings, Publish publish)
@@ -19,20 +21,34 @@ void StreamPublisher::KeyTaken(BiosKey key) {
     if (!ended_) looks_.KeyTaken(key);
 }
 
-void StreamPublisher::BreakTaken() {
+void StreamPublisher::FoundNoBreak(bool keyWaits) {
     const std::lock_guard lock(mutex_);
-    if (!ended_) looks_.BreakTaken();
+    if (ended_) return;
+    looks_.FlushNoKeys();
+    // A follower that looks for the break here waits to learn whether the host took it here:
+    // at once, unless the program goes on to read a key, which takes a moment and carries the
+    // looks before it.
+    if (++breakLooks_ == UINT32_MAX || !keyWaits) PublishBreakLooks();
 }
 
-void StreamPublisher::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) {
+void StreamPublisher::BreakTaken(uint32_t check) {
     const std::lock_guard lock(mutex_);
-    if (!ended_) looks_.ProgramEnded(status, leftInBuffer);
+    if (!ended_) looks_.BreakTaken(check);
+}
+
+void StreamPublisher::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer,
+                                   uint64_t screenDigest) {
+    const std::lock_guard lock(mutex_);
+    if (ended_) return;
+    screenDigest_ = screenDigest;
+    looks_.ProgramEnded(status, leftInBuffer);
 }
 
 void StreamPublisher::RoundEnded(const Framebuffer& picture) {
     const std::lock_guard lock(mutex_);
     if (ended_) return;
     looks_.FlushNoKeys();
+    PublishBreakLooks();
     publish_(net::RoundEnd{++rounds_, PictureDigest(picture)});
 }
 
@@ -44,18 +60,31 @@ void StreamPublisher::EndAtOnce(int status) {
     Ended(status, std::nullopt);
 }
 
-void StreamPublisher::NoKeys(uint64_t looks) {
-    // Runs never pass kMaxNoKeyRun, far below what a NoKey holds.
-    publish_(net::NoKey{static_cast<uint32_t>(looks)});
+void StreamPublisher::PublishBreakLooks() {
+    if (breakLooks_ > 0) publish_(net::NoBreak{std::exchange(breakLooks_, 0)});
 }
 
-void StreamPublisher::Key(BiosKey key) { publish_(net::Key{key.ch, key.scan}); }
+uint8_t StreamPublisher::FoldedBreakLooks() {
+    if (breakLooks_ > UINT8_MAX) PublishBreakLooks();
+    return static_cast<uint8_t>(std::exchange(breakLooks_, 0));
+}
 
-void StreamPublisher::Break() { publish_(net::Break{}); }
+void StreamPublisher::NoKeys(uint64_t looks) {
+    // Runs never pass kMaxNoKeyRun, far below what a NoKey holds.
+    publish_(net::NoKey{static_cast<uint32_t>(looks), FoldedBreakLooks()});
+}
+
+void StreamPublisher::Key(BiosKey key) { publish_(net::Key{key.ch, key.scan, FoldedBreakLooks()}); }
+
+void StreamPublisher::Break(uint32_t /*check*/) {
+    PublishBreakLooks();
+    publish_(net::Break{});
+}
 
 void StreamPublisher::Ended(int status, std::optional<BiosKey> left) {
-    net::End end{static_cast<uint8_t>(status), std::nullopt};
-    if (left) end.leftInBuffer = net::Key{left->ch, left->scan};
+    PublishBreakLooks();
+    net::End end{static_cast<uint8_t>(status), std::nullopt, screenDigest_};
+    if (left) end.leftInBuffer = net::KeyWord{left->ch, left->scan};
     ended_ = true;
     publish_(end);
 }

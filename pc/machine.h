@@ -46,10 +46,19 @@ class Machine {
     // The program has ended with `status`; the video memory shows its last screen.
     virtual void ProgramEnded(int /*status*/) {}
 
+    // The program looks whether the break key was noted, where DOS acts on it (a text write, a
+    // key read, the program's end), before it knows: a machine whose keyboard is another run's
+    // looks notes that run's break here when that run took it here, and may instead end the
+    // program by throwing ProgramEnd (that run ended before this point).
+    virtual void BreakLooked() {}
+
     // What the program took from the keyboard, in order, for a machine that records it: a
-    // look that found no key, a key word taken from the buffer, the break key acted on.
+    // look that found no key, a key word taken from the buffer, a look for the break key that
+    // found none (`keyWaits`: a key waits for the program to read it next, in the buffer or as
+    // the second half of an extended key), the break key acted on.
     virtual void FoundNoKey() {}
     virtual void KeyTaken(BiosKey /*key*/) {}
+    virtual void FoundNoBreak(bool /*keyWaits*/) {}
     virtual void BreakTaken() {}
 };
 

@@ -1,7 +1,8 @@
 // Recording a run's keys: a program whose keys come as a window's do (in bursts, piling up in
-// the buffer, a break at any moment, some dropped when the buffer is full) is recorded, and
-// the recording, replayed on the headless machine, gives the same screens, picture, settings
-// file and exit status. Also the recording's text itself.
+// the buffer, a break at any moment, some dropped when the buffer is full) is recorded and
+// published as a network game's stream, and the recording, replayed on the headless machine,
+// and the stream, followed there, give the same screens, picture, settings file and exit
+// status. Also the recording's text itself.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,8 +19,11 @@
 #include "editor/editor.h"
 #include "game/game.h"
 #include "machines/headless/headless_machine.h"
+#include "netplay/stream_follower.h"
+#include "netplay/stream_publisher.h"
 #include "pc/scripts/key_recorder.h"
 #include "pc/scripts/key_script.h"
+#include "pc/scripts/look_hand_off.h"
 #include "pc/scripts/recording_format.h"
 #include "tests/support/headless_run.h"
 
@@ -33,17 +37,30 @@ std::vector<BiosKey> Chars(std::string_view text) {
 }
 
 // Keys that come as a window's do, whether the program looks or not: each burst after the
-// program has found the keyboard empty so many times, or at once when it waits for a key.
+// program has found the keyboard empty so many times, or at once when it waits for a key; or
+// the break key at the program's Nth clock reading, while it reads no key.
 struct Burst {
     uint64_t afterLooks;
     std::vector<BiosKey> keys;
     bool breakKey = false;
+    uint64_t breakAtReading = 0;  // 0: with the burst
 };
 
 class WindowLikeMachine : public HeadlessMachine {
   public:
-    WindowLikeMachine(std::vector<Burst> bursts, KeyRecorder& recorder)
-        : HeadlessMachine({}), bursts_(std::move(bursts)), recorder_(recorder) {}
+    WindowLikeMachine(std::vector<Burst> bursts, KeyRecorder& recorder,
+                      StreamPublisher* publisher = nullptr)
+        : HeadlessMachine({}), bursts_(std::move(bursts)) {
+        recording_.Watch(&recorder);
+        recording_.Watch(publisher);
+    }
+
+    TimeOfDay Clock() override {
+        ++readings_;
+        for (const Burst& burst : bursts_)
+            if (burst.breakAtReading == readings_) keyboard.NoteBreak();
+        return HeadlessMachine::Clock();
+    }
 
     void KeyboardIdle() override {
         ++looks_;
@@ -54,10 +71,12 @@ class WindowLikeMachine : public HeadlessMachine {
         looks_ = std::max(looks_, bursts_[next_].afterLooks);
         Deliver();
     }
-    void FoundNoKey() override { recorder_.FoundNoKey(); }
-    void KeyTaken(BiosKey key) override { recorder_.KeyTaken(key); }
-    void BreakTaken() override { recorder_.BreakTaken(); }
-    void ProgramEnded(int status) override { recorder_.ProgramEnded(status, keyboard.Take()); }
+    void FoundNoKey() override { recording_.FoundNoKey(); }
+    void KeyTaken(BiosKey key) override { recording_.KeyTaken(key); }
+    void FoundNoBreak(bool keyWaits) override { recording_.FoundNoBreak(keyWaits); }
+    void BreakTaken() override { recording_.BreakTaken(); }
+    void GraphicsClosing() override { recording_.GraphicsClosing(video); }
+    void ProgramEnded(int status) override { recording_.ProgramEnded(status, keyboard, video); }
 
   private:
     void Deliver() {
@@ -70,7 +89,8 @@ class WindowLikeMachine : public HeadlessMachine {
     std::vector<Burst> bursts_;
     size_t next_ = 0;
     uint64_t looks_ = 0;
-    KeyRecorder& recorder_;
+    uint64_t readings_ = 0;
+    LookHandOff recording_;
 };
 
 struct Outcome {
@@ -135,6 +155,10 @@ std::vector<Case> Cases() {
           {2100, Chars(" ")},
           {2400, Chars("d")},
           {900000, {}, true}}},
+        {"the break during the speed test, acted on at the first text write after it",
+         KormivexMain,
+         kSettings,
+         {{0, Chars("2\r")}, {900000, {}, false, 800}}},
         {"the game without settings: the key that ends it is found, never taken",
          KormivexMain,
          std::nullopt,
@@ -150,7 +174,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class RecordedRun : public ::testing::TestWithParam<Case> {};
 
-TEST_P(RecordedRun, ReplaysToTheSameEnd) {
+TEST_P(RecordedRun, ReplaysAndFollowsToTheSameEnd) {
     const Case& c = GetParam();
     TempDirGuard dir;
     auto setUp = [&] {
@@ -161,7 +185,9 @@ TEST_P(RecordedRun, ReplaysToTheSameEnd) {
     setUp();
     KeyRecorder recorder(kRecording, Header("test", c.settings), "test");
     Start(recorder);
-    WindowLikeMachine live(c.bursts, recorder);
+    StreamFollower follower;
+    StreamPublisher publisher(std::nullopt, [&](const net::Message& m) { follower.Take(m); });
+    WindowLikeMachine live(c.bursts, recorder, &publisher);
     std::ostringstream out;
     const Outcome recorded = Finish(live, RunProgram(live, out, c.body));
     const std::string recording = ReadBack();
@@ -174,12 +200,24 @@ TEST_P(RecordedRun, ReplaysToTheSameEnd) {
     HeadlessMachine replay(std::move(options));
     const Outcome replayed = Finish(replay, RunProgram(replay, out, c.body));
 
+    setUp();
+    follower.Close();
+    HeadlessOptions following;
+    following.follower = &follower;
+    HeadlessMachine followingMachine(std::move(following));
+    const Outcome followed = Finish(followingMachine, RunProgram(followingMachine, out, c.body));
+
     SCOPED_TRACE(recording);
-    EXPECT_EQ(replayed.status, recorded.status);
-    EXPECT_EQ(Rows(replayed.text), Rows(recorded.text));
-    EXPECT_EQ(replayed.graphicsShown, recorded.graphicsShown);
-    EXPECT_TRUE(replayed.pixels == recorded.pixels);
-    EXPECT_EQ(replayed.settings, recorded.settings);
+    for (const Outcome* other : {&replayed, &followed}) {
+        SCOPED_TRACE(other == &replayed ? "the replay" : "the follower");
+        EXPECT_EQ(other->status, recorded.status);
+        EXPECT_EQ(Rows(other->text), Rows(recorded.text));
+        EXPECT_TRUE(other->text == recorded.text) << "the cursor or the colours";
+        EXPECT_EQ(other->graphicsShown, recorded.graphicsShown);
+        EXPECT_TRUE(other->pixels == recorded.pixels);
+        EXPECT_EQ(other->settings, recorded.settings);
+    }
+    EXPECT_EQ(follower.Mismatches(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordedRun, ::testing::ValuesIn(Cases()),
@@ -199,18 +237,18 @@ TEST(KeyRecorder, WritesAHeaderWaitsKeysAndTheEnd) {
         recorder.KeyTaken({0, 72});
         recorder.KeyTaken({0, 0});  // the break's own word: the break is recorded instead
         recorder.FoundNoKey();
-        recorder.BreakTaken();
-        recorder.ProgramEnded(255, std::nullopt);
+        recorder.BreakTaken(3);  // at the third look for it since that empty look
+        recorder.ProgramEnded(255, std::nullopt, 0);
         recorder.KeyTaken(Char('x'));  // nothing after the end
         EXPECT_FALSE(recorder.Failed());
     }
     EXPECT_EQ(ReadBack(),
-              "# key recording, format 1, by kormivex 1.2.3\n"
+              "# key recording, format 2, by kormivex 1.2.3\n"
               "# kormivex, recorded 2026-01-02 03:04:05 UTC\n"
               "# kormivex.cfg: 7667610d0a00ff\n"
               "'2'\n"
               "wait 3 up\n"
-              "wait 1 break\n"
+              "wait 1 break@3\n"
               "# ended with status 255\n");
 }
 
@@ -222,9 +260,9 @@ TEST(KeyRecorder, AnEndAtOnceKeepsTheLooksSinceTheLastKey) {
     recorder.FoundNoKey();
     recorder.EndAtOnce("the window was closed");
     recorder.FoundNoKey();
-    recorder.ProgramEnded(0, Char('a'));
+    recorder.ProgramEnded(0, Char('a'), 0);
     EXPECT_EQ(ReadBack(),
-              "# key recording, format 1, by kxcfg 9.9\n# kxcfg, recorded now\n"
+              "# key recording, format 2, by kxcfg 9.9\n# kxcfg, recorded now\n"
               "# kormivex.cfg: missing\nwait 2\n# the window was closed here\n");
 }
 
@@ -269,7 +307,7 @@ TEST(KeyRecorder, AFailedWriteIsToldOnceAndLeavesOnlyWholeLines) {
             for (int i = 0; i < 12345; ++i) recorder.FoundNoKey();
             recorder.KeyTaken(Char('a'));
             recorder.KeyTaken(Char('b'));
-            recorder.ProgramEnded(0, std::nullopt);
+            recorder.ProgramEnded(0, std::nullopt, 0);
             failed = recorder.Failed();
         }
         const std::string told = testing::internal::GetCapturedStderr();
@@ -320,6 +358,19 @@ TEST(KeyScriptToken, ReadsBackAsTheSameKeyForEveryWord) {
             const KeyScript script = ParseKeyScript(KeyScriptToken(word));
             EXPECT_EQ(script.keys, std::vector<BiosKey>{word}) << KeyScriptToken(word);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyScriptBreak, ReadsBackAsTheBreakAtTheSamePlace) {
+    for (uint32_t check : {1u, 2u, 3u, 1000u, UINT32_MAX}) {
+        const KeyScript script = ParseKeyScript(KeyScriptBreak(check));
+        ASSERT_EQ(script.items.size(), 1u) << KeyScriptBreak(check);
+        EXPECT_EQ(script.items[0].kind, ScriptItem::Kind::Break);
+        EXPECT_EQ(script.items[0].count, check) << KeyScriptBreak(check);
     }
 }
 

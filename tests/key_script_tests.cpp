@@ -46,11 +46,17 @@ TEST(RecordingRefusal, RefusesOtherFormatsAndCutRecordings) {
         {"# kormivex, recorded now\nwait 12", std::nullopt},  // older recordings: plain scripts
         {header + "wait 12 'a'\n# ended with status 0\n", std::nullopt},
         {header + "wait 12", "the recording is cut: its last line has no line end"},
-        {"# key recording, format 2, by kormivex 9.0\n",
-         "a recording of format 2, which this version cannot replay (it replays format 1)"},
+        // Format 1 holds no break@N; it is replayed all the same.
+        {"# key recording, format 1, by kormivex 1.0\nwait 12 break\n", std::nullopt},
+        {header + "wait 12 break@3\n# ended with status 255\n", std::nullopt},
+        {"# key recording, format 3, by kormivex 9.0\n",
+         "a recording of format 3, which this version cannot replay (it replays formats 1 to 2)"},
+        {"# key recording, format 0, by kormivex 0.1\n",
+         "a recording of an unknown format, which this version cannot replay (it replays "
+         "formats 1 to 2)"},
         {"# key recording, format x\n",
          "a recording of an unknown format, which this version cannot replay (it replays "
-         "format 1)"},
+         "formats 1 to 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,11 +11,16 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dos/program.h"
+#include "game/game.h"
+#include "netplay/stream_publisher.h"
+#include "settings/settings.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/kxcfg_screens.h"
 #include "tests/support/relay_process.h"
@@ -455,6 +460,10 @@ TEST_F(Kxsim, ABadKeyScriptIsNamedWithItsLineAndNothingRuns) {
         {"caf\xc3\xa9 x\x07", "line 1: unknown key 'caf\\xC3\\xA9'"},
         {"x\x07", "line 1: bad scan code 'x\\x07' (x1..x255)"},
         {"wait \\n", "line 1: wait needs a count of key checks, not '\\x5Cn'"},
+        {"'1' break@0", "line 1: bad place of a break 'break@0' (break@1 and on)"},
+        {"break@", "line 1: bad place of a break 'break@' (break@1 and on)"},
+        {"break@4294967296", "line 1: bad place of a break 'break@4294967296' (break@1 and on)"},
+        {"break@2x", "line 1: bad place of a break 'break@2x' (break@1 and on)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -486,6 +495,15 @@ TEST_F(Kxsim, AcceptsEachOptionWithAGoodValue) {
     }
 }
 
+// The room's URL a kxsim host told on standard error to join with; empty if it told none.
+std::string JoinUrl(const std::string& hostsErr) {
+    const std::string mark = "others join with --join ";
+    const size_t at = hostsErr.find(mark);
+    if (at == std::string::npos) return "";
+    const size_t from = at + mark.size();
+    return hostsErr.substr(from, hostsErr.find('\n', from) - from);
+}
+
 // kxsim --host publishes its run at a relay and tells the line to join with; kxsim --join
 // plays that run, in a folder of its own, to the same pictures, its own settings file
 // untouched; a room that is not there is told.
@@ -499,10 +517,8 @@ TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
     const ProcessResult hosted =
         RunKxsim({"--keys", "keys.txt", "--snapshots", "snaps", "--host", url, "kormivex"}, work_);
     EXPECT_EQ(hosted.status, HeadlessMachine::kScriptSpentStatus) << hosted.err;
-    const std::string mark = "others join with --join ";
-    const size_t at = hosted.err.find(mark);
-    ASSERT_NE(at, std::string::npos) << hosted.err;
-    const std::string join = hosted.err.substr(at + mark.size(), url.size() + 17);
+    const std::string join = JoinUrl(hosted.err);
+    ASSERT_EQ(join.size(), url.size() + 17) << hosted.err;
     EXPECT_EQ(join.substr(0, url.size() + 1), url + "/");
 
     const fs::path follower = dir_.Path() / "follower";
@@ -527,6 +543,82 @@ TEST_F(Kxsim, HostsARunAtARelayThatAnotherKxsimJoinsAndShowsExactly) {
     EXPECT_EQ(nowhere.status, 2);
     EXPECT_EQ(nowhere.err,
               "kxsim: cannot join the room " + url + "/aaaaaaaaaaaaaaaa: there is no such room\n");
+}
+
+// A host's Ctrl+Break wherever its DOS acted on it (during the speed test, at the question for
+// the number of players, in a round, at the results): a kxsim following it ends on the host's
+// last screen, to the pixel, with its status.
+TEST_F(Kxsim, AFollowerOfAHostBrokenAnywhereEndsOnTheHostsLastScreen) {
+    RelayProcess relay;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(relay.Port());
+    WriteFileBytes(work_ / "kormivex.cfg",
+                   SettingsFileBytes("vga", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', '8', '6', '5',
+                                             '4', 't', 'h', 'g', 'f'}));
+    const fs::path follower = dir_.Path() / "follower";
+    fs::create_directory(follower);
+    // break@3: at the first write after the speed test (two writes come before it).
+    for (const char* keys :
+         {"break@3", "'2' break", "'2' enter wait 300 break", "'2' enter wait 5000 break"}) {
+        SCOPED_TRACE(keys);
+        WriteFileBytes(work_ / "keys.txt", keys);
+        const ProcessResult hosted = RunKxsim(
+            {"--keys", "keys.txt", "--last-screen", "last.png", "--host", url, "kormivex"}, work_);
+        EXPECT_EQ(hosted.status, 255) << hosted.err;
+        const std::string join = JoinUrl(hosted.err);
+        ASSERT_FALSE(join.empty()) << hosted.err;
+        const ProcessResult followed =
+            RunKxsim({"--last-screen", "last.png", "--join", join, "kormivex"}, follower);
+        EXPECT_EQ(followed.status, 255) << followed.err;
+        EXPECT_EQ(followed.err, "kxsim: the host's game ended with status 255\n");
+        EXPECT_TRUE(ReadFileBytes(follower / "last.png") == ReadFileBytes(work_ / "last.png"))
+            << "the follower's last screen is not the host's";
+    }
+}
+
+// A host's End that is not what its follower's program ended with (a host no honest run makes:
+// a stream changed on its way): the follower tells each difference, both statuses named, and
+// ends with status 2.
+TEST_F(Kxsim, AFollowerTellsWhereItsEndIsNotTheHostsEnd) {
+    RelayProcess relay;
+    const std::string settings = SettingsFileBytes(
+        "ega", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', '8', '6', '5', '4', 't', 'h', 'g', 'f'});
+    WriteFileBytes(kSettingsFileName, settings);
+    struct Case {
+        const char* what;
+        std::function<void(net::End&)> change;
+        std::string told;  // after the host's end
+    };
+    const Case cases[] = {
+        {"the status", [](net::End& end) { end.status = 3; },
+         "kxsim: the host's game ended with status 3\n"
+         "kxsim: not the host's game: the program ended with status 0, the host's with 3\n"},
+        {"the screen", [](net::End& end) { *end.screenDigest ^= 1; },
+         "kxsim: the host's game ended with status 0\n"
+         "kxsim: not the host's game: the last screen is not the host's\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto host = ConnectTo(relay.Endpoint());
+        ASSERT_TRUE(host && SendMessage(*host, net::Open{}));
+        const auto opened = ReceiveMessage(*host);
+        ASSERT_TRUE(opened && std::holds_alternative<net::Opened>(*opened));
+        // The host's game: its player quits at the first question.
+        StreamPublisher publisher(std::vector<uint8_t>(settings.begin(), settings.end()),
+                                  [&](const net::Message& message) {
+                                      net::Message sent = message;
+                                      if (auto* end = std::get_if<net::End>(&sent)) c.change(*end);
+                                      SendMessage(*host, sent);
+                                  });
+        HeadlessOptions options;
+        options.publisher = &publisher;
+        ASSERT_EQ(RunHeadless(KormivexMain, "'0' enter", options).status, 0);
+
+        const std::string join = "ws://127.0.0.1:" + std::to_string(relay.Port()) + "/" +
+                                 std::string(net::CodeText(std::get<net::Opened>(*opened).code));
+        const ProcessResult followed = RunKxsim({"--join", join, "kormivex"}, work_);
+        EXPECT_EQ(followed.status, 2);
+        EXPECT_EQ(followed.err, c.told);
+    }
 }
 
 // The kormivex-XXXXXX folders under `parent`.

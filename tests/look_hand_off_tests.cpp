@@ -1,6 +1,7 @@
 // The one hand-off of a program's keyboard looks that every machine makes: to each watcher (a
-// recorder, a stream) in order, the key left in the buffer taken once for all of them, and the
-// round's picture to a follower without the video's lock held.
+// recorder, a stream) in order, the break with its place among the looks for it, the key left
+// in the buffer taken once for all of them, the last screen's digest, and the round's picture
+// to a follower without the video's lock held.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "pc/scripts/look_hand_off.h"
+#include "pc/video/picture_digest.h"
 
 namespace {
 
@@ -18,13 +20,19 @@ class Log : public LookWatcher {
   public:
     void FoundNoKey() override { items.push_back("none"); }
     void KeyTaken(BiosKey key) override { items.push_back("key " + std::to_string(key.ch)); }
-    void BreakTaken() override { items.push_back("break"); }
+    void FoundNoBreak(bool keyWaits) override {
+        items.push_back(keyWaits ? "no break, a key waits" : "no break");
+    }
+    void BreakTaken(uint32_t check) override {
+        items.push_back("break at " + std::to_string(check));
+    }
     void RoundEnded(const Framebuffer& picture) override {
         items.push_back("round " + std::to_string(picture.width));
     }
-    void ProgramEnded(int status, std::optional<BiosKey> left) override {
+    void ProgramEnded(int status, std::optional<BiosKey> left, uint64_t screenDigest) override {
         items.push_back("end " + std::to_string(status) + " left " +
-                        (left ? std::to_string(left->ch) : "none"));
+                        (left ? std::to_string(left->ch) : "none") + " screen " +
+                        std::to_string(screenDigest));
     }
     std::vector<std::string> items;
 };
@@ -36,19 +44,24 @@ class LockingFollower : public LookFollower {
     explicit LockingFollower(const Video& video) : video_(video) {}
     Step Idle(Keyboard&) override { return Step::Wait; }
     Step Await(Keyboard&) override { return Step::Wait; }
+    bool BreakLooked(Keyboard&) override { return true; }
     void RoundEnded(const Framebuffer& picture) override {
         // Kept past the call: a lock held around it is let go by then, and the drawing ends.
         drawing_ = std::async(std::launch::async, [this] { auto lock = video_.Lock(); });
         lockFree = drawing_.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         width = picture.width;
     }
-    void ProgramEnded(int status) override { ended = status; }
+    void ProgramEnded(int status, uint64_t screenDigest) override {
+        ended = status;
+        endedOn = screenDigest;
+    }
     std::optional<int> HostsEnd() const override { return hostsEnd; }
     Backlog Waiting() const override { return {}; }
 
     bool lockFree = false;
     int width = 0;
     std::optional<int> ended;
+    uint64_t endedOn = 0;
     std::optional<int> hostsEnd;
 
   private:
@@ -70,12 +83,24 @@ TEST(LookHandOff, EveryWatcherGetsTheLooksInOrderAndTheKeyLeftOnce) {
 
     handOff.FoundNoKey();
     handOff.KeyTaken({'x', 45});
+    // The break's place: the looks for it since that key, its own word taken among them.
+    handOff.FoundNoBreak(false);
+    handOff.KeyTaken(Keyboard::kBreakWord);
+    handOff.FoundNoBreak(true);
     handOff.BreakTaken();
     handOff.GraphicsClosing(video);
-    handOff.ProgramEnded(3, keyboard);
+    video.graphicsShown = true;
+    handOff.ProgramEnded(3, keyboard, video);
 
-    const std::vector<std::string> expected = {"none", "key 120", "break", "round 320",
-                                               "end 3 left 121"};
+    const std::string screen = std::to_string(PictureDigest(video.graphics));
+    const std::vector<std::string> expected = {"none",
+                                               "key 120",
+                                               "no break",
+                                               "key 0",
+                                               "no break, a key waits",
+                                               "break at 3",
+                                               "round 320",
+                                               "end 3 left 121 screen " + screen};
     EXPECT_EQ(recorder.items, expected);
     EXPECT_EQ(publisher.items, expected);
     EXPECT_EQ(keyboard.Take(), (BiosKey{'z', 44})) << "only the first key left is taken";
@@ -102,8 +127,10 @@ TEST(LookHandOff, WithoutWatchersTheKeyLeftStaysAndTheFollowerGetsTheEnd) {
     handOff.Follow(&follower);
     Keyboard keyboard;
     keyboard.Push({'q', 16});
-    handOff.ProgramEnded(7, keyboard);
+    video.text.Write('A', 7);
+    handOff.ProgramEnded(7, keyboard, video);
     EXPECT_EQ(follower.ended, 7);
+    EXPECT_EQ(follower.endedOn, TextDigest(video.text)) << "the text screen, no graphics open";
     EXPECT_TRUE(keyboard.HasKey());
 }
 

@@ -177,6 +177,72 @@ TEST(LookStream, AFollowerShowsTheHostsPicturesForEveryScenarioFedInRandomChunks
 
 namespace {
 
+// A host's headless machine whose break key comes at its program's Nth clock reading, as a
+// key comes from a real keyboard while the program reads none (during the speed test).
+class BreakingMachine : public HeadlessMachine {
+  public:
+    BreakingMachine(HeadlessOptions options, uint64_t breakAtReading)
+        : HeadlessMachine(std::move(options)), breakAtReading_(breakAtReading) {}
+    TimeOfDay Clock() override {
+        if (++readings_ == breakAtReading_) keyboard.NoteBreak();
+        return HeadlessMachine::Clock();
+    }
+
+  private:
+    uint64_t breakAtReading_;
+    uint64_t readings_ = 0;
+};
+
+// The break key wherever the host took it: the host's DOS acted on it at a text write, a key
+// read or the end, and each follower acts on it at that very point of its program, so it ends
+// on the host's last screen.
+TEST(LookStream, AFollowerOfAHostBrokenAnywhereEndsOnTheHostsLastScreen) {
+    TempDirGuard dir;
+    const std::string settings = SettingsFileBytes(
+        "vga", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', '8', '6', '5', '4', 't', 'h', 'g', 'f'});
+    WriteFileBytes(kSettingsFileName, settings);
+    struct Case {
+        const char* where;
+        const char* keys;
+        uint64_t breakAtReading;  // 0: the key script's break
+        int row;                  // where the host's "^C" is
+        const char* rowText;
+    };
+    const Case cases[] = {
+        // 0.8 s into the three seconds of the speed test (a reading per virtual millisecond):
+        // acted on at the first write after it, on the screen cleared for the title.
+        {"during the speed test", "'2' enter", 800, 0, "^C"},
+        {"at the player-count prompt", "'2' break", 0, 9, "2^C"},
+        {"in a round", "'2' enter wait 300 break", 0, 0, "^C"},
+        {"at the results", "'2' enter wait 5000 break", 0, 6, "^C"},
+    };
+    unsigned seed = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Stream stream;
+        StreamPublisher publisher(std::vector<uint8_t>(settings.begin(), settings.end()),
+                                  [&](const net::Message& m) { stream.push_back(m); });
+        HeadlessOptions options;
+        options.keys = ParseKeyScript(c.keys);
+        options.publisher = &publisher;
+        BreakingMachine host(std::move(options), c.breakAtReading);
+        std::ostringstream standardOutput;
+        ASSERT_EQ(RunProgram(host, standardOutput, KormivexMain), 255);
+        const TextScreen& hosts = host.video.text;
+        EXPECT_EQ(Row(hosts, c.row), c.rowText) << "the host broke elsewhere";
+        EXPECT_EQ(hosts.CursorRow(), c.row + 1);
+
+        StreamFollower follower;
+        ++seed;
+        const KormivexRun followed =
+            Follow(stream, {}, dir.Path() / std::to_string(seed), follower, seed);
+        EXPECT_EQ(followed.status, 255);
+        EXPECT_EQ(Rows(followed.screen), Rows(hosts)) << "the follower's last screen";
+        EXPECT_TRUE(followed.screen == hosts) << "the follower's cursor or colours";
+        EXPECT_EQ(follower.Mismatches(), std::vector<std::string>{});
+    }
+}
+
 // The host's stream of a two-round game, changed as each case says: the follower tells it.
 TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
     const auto input = ReadFileBytes(fs::path(KX_PROGRAMS_CORPUS) / "game-two-rounds");
@@ -197,25 +263,38 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
     struct Case {
         const char* what;
         std::function<void(Stream&)> change;
-        std::string told;  // the first mismatch
+        std::vector<std::string> told;  // the mismatches, in order
     };
     const Case cases[] = {
         {"a round's picture",
          [&](Stream& s) {
              std::get<net::RoundEnd>(s[firstOf(net::RoundEnd{})]).pictureDigest ^= 1;
          },
-         "the picture at the end of round 1 is not the host's"},
+         {"the picture at the end of round 1 is not the host's"}},
         {"a key (the answer to how many play)",
          [&](Stream& s) {
              s[firstOf(net::Key{})] = net::Key{'q', 0};
          },
-         "the program ended with status 106 where the host's went on"},
-        {"the end cut off", [&](Stream& s) { s.resize(s.size() - 5); },
-         "the program ended with status 124 after the host's stream was cut"},
-        {"a second start", [&](Stream& s) { s.insert(s.begin() + 3, net::Start{}); },
-         "the host's stream began a second time"},
-        {"a message not of the stream", [&](Stream& s) { s.insert(s.begin() + 3, net::Steer{1}); },
-         "the host sent a message that is not its stream's"},
+         {"the program looked for the break key where the host's did not",
+          "the program ended with status 106 where the host's went on"}},
+        {"the last screen",
+         [&](Stream& s) { *std::get<net::End>(s.back()).screenDigest ^= 1; },
+         {"the last screen is not the host's"}},
+        {"a look for the break before the first look at the keyboard",
+         [&](Stream& s) { s.insert(s.begin() + firstOf(net::NoKey{}), net::NoBreak{}); },
+         {"the host's program looked for the break key where this one did not"}},
+        {"the break at the first look for it where the host found none",
+         [&](Stream& s) { s[firstOf(net::NoBreak{})] = net::Break{}; },
+         {"the program ended with status 255 where the host's went on"}},
+        {"the end cut off",
+         [&](Stream& s) { s.resize(s.size() - 5); },
+         {"the program ended with status 124 after the host's stream was cut"}},
+        {"a second start",
+         [&](Stream& s) { s.insert(s.begin() + 3, net::Start{}); },
+         {"the host's stream began a second time"}},
+        {"a message not of the stream",
+         [&](Stream& s) { s.insert(s.begin() + 3, net::Steer{1}); },
+         {"the host sent a message that is not its stream's"}},
     };
     unsigned seed = 100;
     for (const Case& c : cases) {
@@ -226,8 +305,66 @@ TEST(LookStream, AFollowerReportsEachDifferenceFromTheHostsStream) {
         const fs::path snaps = dir.Path() / ("follower-" + std::to_string(++seed));
         Follow(changed, scenario.options, snaps, follower, seed);
         const std::vector<std::string> told = follower.Mismatches();
-        ASSERT_FALSE(told.empty()) << "no mismatch was reported";
-        EXPECT_EQ(told.front(), c.told);
+        EXPECT_EQ(follower.Mismatches(), c.told);
+    }
+}
+
+// The host's program ended by itself (its player quit at the first question), and its End is
+// changed as each case says: the follower's program, which ends by itself too, tells each
+// difference from the End, with both statuses where they differ.
+TEST(LookStream, AFollowerComparesTheStatusAndTheScreenItsProgramEndedOnWithTheHosts) {
+    TempDirGuard dir;
+    const std::string settings = SettingsFileBytes(
+        "ega", {'w', 'd', 's', 'a', 'i', 'l', 'k', 'j', '8', '6', '5', '4', 't', 'h', 'g', 'f'});
+    WriteFileBytes(kSettingsFileName, settings);
+    Scenario quitting;
+    quitting.settingsIsFile = true;
+    quitting.settings = settings;
+    quitting.options.keys = ParseKeyScript("'0' enter");
+    KormivexRun hosted;
+    const Stream stream = Host(quitting, dir.Path() / "host", hosted);
+    ASSERT_EQ(hosted.status, 0);
+    ASSERT_TRUE(std::get<net::End>(stream.back()).screenDigest);
+
+    struct Case {
+        const char* what;
+        std::function<void(net::End&)> change;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"none", [](net::End&) {}, {}},
+        {"the status",
+         [](net::End& end) { end.status = 3; },
+         {"the program ended with status 0, the host's with 3"}},
+        {"the screen",
+         [](net::End& end) { *end.screenDigest ^= 1; },
+         {"the last screen is not the host's"}},
+        {"both",
+         [](net::End& end) {
+             end.status = 1;
+             *end.screenDigest += 1;
+         },
+         {"the program ended with status 0, the host's with 1",
+          "the last screen is not the host's"}},
+        // A program ended at once was stopped anywhere: its screen then is not compared.
+        {"ended at once",
+         [](net::End& end) {
+             end.status = 255;
+             end.screenDigest.reset();
+         },
+         {"the program ended with status 0, the host's with 255"}},
+    };
+    unsigned seed = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream changed = stream;
+        c.change(std::get<net::End>(changed.back()));
+        StreamFollower follower;
+        ++seed;
+        const KormivexRun followed =
+            Follow(changed, quitting.options, dir.Path() / std::to_string(seed), follower, seed);
+        EXPECT_EQ(followed.status, 0);
+        EXPECT_EQ(follower.Mismatches(), c.told);
     }
 }
 
@@ -261,6 +398,86 @@ TEST(LookStream, AFollowerCountsTheLooksItHoldsForTheProgram) {
     EXPECT_EQ(follower.HostsEnd(), 3);
 }
 
+// A host's looks for the break key: each goes out at once, so a follower that looks for the
+// break there learns at once whether the host took it there, but for those a key read makes
+// just before it takes its key, which go folded into that key's message, and those just before
+// a run of empty looks, folded into the run's.
+TEST(LookStream, TheHostsLooksForTheBreakGoOutAtOnceOrWithTheKeyReadNext) {
+    Stream stream;
+    StreamPublisher publisher(std::nullopt, [&](const net::Message& m) { stream.push_back(m); });
+    publisher.FoundNoBreak(false);
+    publisher.FoundNoBreak(false);
+    EXPECT_EQ(stream, (Stream{net::Start{}, net::NoBreak{1}, net::NoBreak{1}})) << "at once";
+    for (int look = 0; look < 3; ++look) publisher.FoundNoKey();
+    publisher.FoundNoBreak(true);  // the looks run out: a key read
+    publisher.FoundNoBreak(true);
+    publisher.KeyTaken({0, 77});
+    publisher.FoundNoBreak(true);  // its scan code's read
+    for (int look = 0; look < 30; ++look) publisher.FoundNoKey();
+    for (int write = 0; write < 300; ++write) publisher.FoundNoBreak(true);
+    publisher.KeyTaken({'a', 30});
+    publisher.FoundNoBreak(true);
+    publisher.BreakTaken(2);
+    publisher.ProgramEnded(255, std::nullopt, 77);
+    const Stream expected = {net::Start{},
+                             net::NoBreak{1},
+                             net::NoBreak{1},
+                             net::NoKey{3},
+                             net::Key{0, 77, 2},
+                             net::NoKey{30, 1},
+                             net::NoBreak{300},
+                             net::Key{'a', 30, 0},
+                             net::NoBreak{1},
+                             net::Break{},
+                             net::End{255, std::nullopt, 77}};
+    EXPECT_EQ(stream, expected);
+}
+
+// A follower takes the host's break at the host's look for it: each of the program's looks for
+// the break finds what the host's there found, the ones folded into a key's message too; a
+// look at the keyboard where the host's next item is the break finds its word; a key read
+// that waits for its key looks once more for the break than the host's did where the host's
+// found the key at once; the host's end before a look for the break ends the program there.
+TEST(LookStream, AFollowerTakesTheHostsBreakAtTheHostsLookForIt) {
+    StreamFollower follower;
+    Keyboard keyboard;
+    for (const net::Message& m :
+         {net::Message(net::Start{}), net::Message(net::NoBreak{2}), net::Message(net::NoKey{1}),
+          net::Message(net::Key{'a', 30, 2}), net::Message(net::Key{'b', 48, 1}),
+          net::Message(net::Key{'c', 46, 0}), net::Message(net::NoBreak{1}),
+          net::Message(net::Break{})})
+        follower.Take(m);
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Wait);
+    // A key found at a look, read after two looks for the break.
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Key);
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_EQ(keyboard.Take(), (BiosKey{'a', 30}));
+    // A key waited for, as the host did: one look for the break, then the one after the wait.
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Key);
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_EQ(keyboard.Take(), (BiosKey{'b', 48}));
+    // A key waited for that the host's read found at once: the look after the wait is none of
+    // the host's.
+    EXPECT_EQ(follower.Await(keyboard), StreamFollower::Step::Key);
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_EQ(keyboard.Take(), (BiosKey{'c', 46}));
+    EXPECT_FALSE(keyboard.BreakPending());
+    // The break: a look at the keyboard before it finds its word; its look notes it.
+    EXPECT_EQ(follower.Idle(keyboard), StreamFollower::Step::Key);
+    EXPECT_EQ(keyboard.Take(), Keyboard::kBreakWord);
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_FALSE(keyboard.BreakPending()) << "the host's look there found none";
+    EXPECT_TRUE(follower.BreakLooked(keyboard));
+    EXPECT_TRUE(keyboard.TakeBreak());
+    EXPECT_EQ(follower.Mismatches(), std::vector<std::string>{});
+    // The host's program ended before its next look for the break.
+    follower.Take(net::End{255, std::nullopt, std::nullopt});
+    EXPECT_FALSE(follower.BreakLooked(keyboard));
+}
+
 // A host's program ended at once (its window closed): the looks it took so far go out, then
 // End with the status it ended with and nothing after, whatever the program's thread goes on
 // to do until the process ends.
@@ -273,7 +490,7 @@ TEST(LookStream, AnEndAtOnceEndsTheStreamWhereTheProgramIs) {
     publisher.EndAtOnce(255);
     publisher.FoundNoKey();
     publisher.KeyTaken({'b', 0x30});
-    publisher.ProgramEnded(0, std::nullopt);
+    publisher.ProgramEnded(0, std::nullopt, 0);
     publisher.EndAtOnce(255);
     const Stream expected = {net::Start{}, net::NoKey{7}, net::Key{'a', 0x1E}, net::NoKey{1},
                              net::End{255, std::nullopt}};

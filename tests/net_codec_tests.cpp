@@ -82,13 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
                  Hex("10 0700 01 01 7667610d0a")},
         WireCase{"StartWithLargestSettings", Start{std::vector<uint8_t>(kMaxSettingsBytes, 'x')},
                  Concat(Hex("10 3301 01 01"), Repeat("78", kMaxSettingsBytes))},
-        WireCase{"NoKey", NoKey{70000}, Hex("11 0400 70110100")},
-        WireCase{"KeyExtended", Key{0, 72}, Hex("12 0200 00 48")},
+        WireCase{"NoKey", NoKey{70000}, Hex("11 0500 70110100 00")},
+        WireCase{"NoKeyAfterLooksForTheBreak", NoKey{30, 1}, Hex("11 0500 1e000000 01")},
+        WireCase{"KeyExtended", Key{0, 72}, Hex("12 0300 00 48 00")},
+        WireCase{"KeyAfterLooksForTheBreak", Key{'w', 17, 255}, Hex("12 0300 77 11 ff")},
+        WireCase{"NoBreak", NoBreak{0x10203}, Hex("17 0400 03020100")},
         WireCase{"Break", Break{}, Hex("13 0000")},
         WireCase{"RoundEnd", RoundEnd{258, 0x0807060504030201},
                  Hex("14 0a00 0201 0102030405060708")},
-        WireCase{"EndWithoutKeyLeft", End{3, std::nullopt}, Hex("15 0400 03 00 00 00")},
-        WireCase{"EndWithKeyLeft", End{0, Key{'w', 17}}, Hex("15 0400 00 01 77 11")},
+        WireCase{"EndWithoutKeyLeft", End{3, std::nullopt, 0x1122334455667788},
+                 Hex("15 0d00 03 00 00 00 01 8877665544332211")},
+        WireCase{"EndWithKeyLeft", End{0, KeyWord{'w', 17}, 0},
+                 Hex("15 0d00 00 01 77 11 01 0000000000000000")},
+        WireCase{"EndAtOnceWithoutScreen", End{255, std::nullopt, std::nullopt},
+                 Hex("15 0d00 ff 00 00 00 00 0000000000000000")},
         WireCase{"Lag", Lag{2, 0x0150}, Hex("16 0300 02 5001")},
         WireCase{"LagUnknown", Lag{4, kLagUnknownMs}, Hex("16 0300 04 ffff")},
         WireCase{"Open", Open{}, Hex("20 0000")},
@@ -151,9 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StartPresenceNotABoolean", Hex("10 0200 01 02"), DecodeError::BadValue},
         BadCase{"StartSettingsBeyond305", Concat(Hex("10 3401 01 01"), Repeat("78", 306)),
                 DecodeError::BadLength},
-        BadCase{"NoKeyOfNoLooks", Hex("11 0400 00000000"), DecodeError::BadValue},
-        BadCase{"EndNoKeyLeftButAKey", Hex("15 0400 00 00 77 11"), DecodeError::BadValue},
-        BadCase{"EndLeftNotABoolean", Hex("15 0400 00 02 00 00"), DecodeError::BadValue},
+        BadCase{"NoKeyOfNoLooks", Hex("11 0500 00000000 00"), DecodeError::BadValue},
+        BadCase{"NoKeyOfTheOldLength", Hex("11 0400 01000000"), DecodeError::BadLength},
+        BadCase{"KeyOfTheOldLength", Hex("12 0200 77 11"), DecodeError::BadLength},
+        BadCase{"NoBreakOfNoLooks", Hex("17 0400 00000000"), DecodeError::BadValue},
+        BadCase{"EndNoKeyLeftButAKey", Hex("15 0d00 00 00 77 11 01 0000000000000000"),
+                DecodeError::BadValue},
+        BadCase{"EndLeftNotABoolean", Hex("15 0d00 00 02 00 00 01 0000000000000000"),
+                DecodeError::BadValue},
+        BadCase{"EndNoScreenButADigest", Hex("15 0d00 00 00 00 00 00 0100000000000000"),
+                DecodeError::BadValue},
+        BadCase{"EndScreenNotABoolean", Hex("15 0d00 00 00 00 00 02 0000000000000000"),
+                DecodeError::BadValue},
+        BadCase{"EndWithoutItsScreen", Hex("15 0400 00 00 00 00"), DecodeError::BadLength},
+        BadCase{"NoBreakWithoutItsLooks", Hex("17 0000"), DecodeError::BadLength},
         BadCase{"LagOfPlayer1", Hex("16 0300 01 0000"), DecodeError::BadValue},
         BadCase{"JoinCodeWithUpperCase",
                 Concat(Hex("22 2200 4162636465666768323334353637 7a7a 01 00"), Repeat("00", 16)),
@@ -198,9 +216,10 @@ TEST(MessageClasses, RouteEachTypeToItsReceiver) {
     EXPECT_EQ(ClassOf(0x09), MessageClass::ForPeer);
     EXPECT_EQ(ClassOf(0x10), MessageClass::Stream);
     EXPECT_EQ(ClassOf(0x16), MessageClass::Stream);
+    EXPECT_EQ(ClassOf(0x17), MessageClass::Stream);
     EXPECT_EQ(ClassOf(0x20), MessageClass::Control);
     EXPECT_EQ(ClassOf(0x2a), MessageClass::Control);
-    for (int type : {0x00, 0x04, 0x07, 0x0a, 0x0f, 0x17, 0x1f, 0x2b, 0xff})
+    for (int type : {0x00, 0x04, 0x07, 0x0a, 0x0f, 0x18, 0x1f, 0x2b, 0xff})
         EXPECT_FALSE(ClassOf(static_cast<uint8_t>(type))) << type;
 }
 

@@ -278,7 +278,7 @@ TEST(NetworkFollower, TellsEachDifferenceFromTheHostsGameOnce) {
     EXPECT_EQ(follower.TakeNews(), first);
     EXPECT_EQ(follower.TakeNews(), std::vector<News>{});
     follower.Heard(net::End{0, std::nullopt}, kT0);
-    follower.Stream().ProgramEnded(3);  // on the program's thread
+    follower.Stream().ProgramEnded(3, 0);  // on the program's thread
     EXPECT_EQ(follower.TakeNews(),
               (std::vector<News>{
                   {Kind::HostsEnd, "the host's game ended with status 0"},

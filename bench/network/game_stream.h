@@ -1,7 +1,8 @@
 #pragma once
 // A host's stream at the game's own rate, made by the host's own StreamPublisher: frames of
 // 25 ms with three looks at the keyboard each, so a run of empty looks goes every 10 frames,
-// and a key taken at the next look after its push. Players push at a human rate: one push
+// and a key taken at the next look after its push, by a read that looks for the break key
+// twice first (ReadKey's own look, the BIOS read's). Players push at a human rate: one push
 // every 250 to 750 ms. And what the benchmarks' hosts and followers share besides.
 
 #include <chrono>
@@ -25,6 +26,8 @@ class GameStream {
             if (keys.empty()) {
                 publisher_.FoundNoKey();
             } else {
+                publisher_.FoundNoBreak(true);
+                publisher_.FoundNoBreak(true);
                 publisher_.KeyTaken(keys.front());
                 keys.pop_front();
             }

@@ -79,9 +79,15 @@ void HeadlessMachine::Snapshot(const std::string& name) {
     }
 }
 
+void HeadlessMachine::BreakLooked() {
+    if (!handOff_.BreakLooked(keyboard, &keys_)) EndScript();
+}
+
 void HeadlessMachine::FoundNoKey() { handOff_.FoundNoKey(); }
 
 void HeadlessMachine::KeyTaken(BiosKey key) { handOff_.KeyTaken(key); }
+
+void HeadlessMachine::FoundNoBreak(bool keyWaits) { handOff_.FoundNoBreak(keyWaits); }
 
 void HeadlessMachine::BreakTaken() { handOff_.BreakTaken(); }
 
@@ -114,7 +120,7 @@ void HeadlessMachine::Record(const std::string& what) {
 }
 
 void HeadlessMachine::ProgramEnded(int status) {
-    handOff_.ProgramEnded(status, keyboard);
+    handOff_.ProgramEnded(status, keyboard, video);
     bool graphicsOpen;
     {
         auto lock = video.Lock();

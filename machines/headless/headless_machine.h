@@ -34,7 +34,8 @@ struct HeadlessOptions {
     StreamPublisher* publisher = nullptr;
     // A follower: the keyboard is this host's stream instead of the key script, and each
     // round's picture and the end are compared with the host's. A run that reaches the
-    // stream's End at a look ends there with the host's status (the host was ended there).
+    // stream's End at a look (or a look for the break) ends there with the host's status (the
+    // host was ended there).
     StreamFollower* follower = nullptr;
 };
 
@@ -52,8 +53,10 @@ class HeadlessMachine : public Machine {
     bool CanShowGraphics() const override { return options_.graphics; }
     void GraphicsClosing() override;
     void ProgramEnded(int status) override;
+    void BreakLooked() override;
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;
+    void FoundNoBreak(bool keyWaits) override;
     void BreakTaken() override;
 
     // True when the run ended because the key script was spent.

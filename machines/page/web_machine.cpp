@@ -58,12 +58,18 @@ void WebMachine::AwaitKey() {
     if (step == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
+void WebMachine::BreakLooked() {
+    if (!handOff_.BreakLooked(keyboard)) EndHere();
+}
+
 void WebMachine::FoundNoKey() { handOff_.FoundNoKey(); }
 
 void WebMachine::KeyTaken(BiosKey key) { handOff_.KeyTaken(key); }
+
+void WebMachine::FoundNoBreak(bool keyWaits) { handOff_.FoundNoBreak(keyWaits); }
 
 void WebMachine::BreakTaken() { handOff_.BreakTaken(); }
 
 void WebMachine::GraphicsClosing() { handOff_.GraphicsClosing(video); }
 
-void WebMachine::ProgramEnded(int status) { handOff_.ProgramEnded(status, keyboard); }
+void WebMachine::ProgramEnded(int status) { handOff_.ProgramEnded(status, keyboard, video); }

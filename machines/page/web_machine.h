@@ -22,14 +22,16 @@ class WebMachine : public RealTimeMachine {
 
     void KeyboardIdle() override;
     void AwaitKey() override;
+    void BreakLooked() override;
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;
+    void FoundNoBreak(bool keyWaits) override;
     void BreakTaken() override;
     void GraphicsClosing() override;
     void ProgramEnded(int status) override;
 
   private:
-    // The host's stream ended at a look: so does the program.
+    // The host's stream ended at a look (or a look for the break): so does the program.
     [[noreturn]] void EndHere();
 
     LookHandOff handOff_;

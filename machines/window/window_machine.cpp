@@ -28,12 +28,18 @@ void WindowMachine::AwaitKey() {
     if (step == KeyScriptPlayer::Step::Spent) EndHere();
 }
 
+void WindowMachine::BreakLooked() {
+    if (!handOff_.BreakLooked(keyboard, replay_ ? &*replay_ : nullptr)) EndHere();
+}
+
 void WindowMachine::FoundNoKey() { handOff_.FoundNoKey(); }
 
 void WindowMachine::KeyTaken(BiosKey key) { handOff_.KeyTaken(key); }
+
+void WindowMachine::FoundNoBreak(bool keyWaits) { handOff_.FoundNoBreak(keyWaits); }
 
 void WindowMachine::BreakTaken() { handOff_.BreakTaken(); }
 
 void WindowMachine::GraphicsClosing() { handOff_.GraphicsClosing(video); }
 
-void WindowMachine::ProgramEnded(int status) { handOff_.ProgramEnded(status, keyboard); }
+void WindowMachine::ProgramEnded(int status) { handOff_.ProgramEnded(status, keyboard, video); }

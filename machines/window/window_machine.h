@@ -37,8 +37,10 @@ class WindowMachine : public RealTimeMachine {
     void KeyboardIdle() override;
     void AwaitKey() override;
 
+    void BreakLooked() override;
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;
+    void FoundNoBreak(bool keyWaits) override;
     void BreakTaken() override;
     void GraphicsClosing() override;
     void ProgramEnded(int status) override;

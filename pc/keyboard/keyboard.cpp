@@ -21,7 +21,7 @@ void Keyboard::NoteBreak() {
     {
         std::lock_guard lock(mutex_);
         breakPending_.store(true, std::memory_order_release);
-        PushLocked(BiosKey{0, 0});
+        PushLocked(kBreakWord);
     }
     arrived_.notify_all();
 }

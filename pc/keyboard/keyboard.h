@@ -22,6 +22,8 @@ class Keyboard {
   public:
     // A BIOS buffer holds 16 words of which 15 can be used; a key that finds it full is dropped.
     static constexpr int kCapacity = 15;
+    // The word the break key leaves in the buffer: no key of its own.
+    static constexpr BiosKey kBreakWord{0, 0};
 
     // Puts a key at the end of the buffer; false when it was full and the key was dropped.
     bool Push(BiosKey key);

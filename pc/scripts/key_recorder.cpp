@@ -43,6 +43,8 @@ std::string KeyScriptToken(BiosKey key) {
     return std::to_string(key.ch);
 }
 
+std::string KeyScriptBreak(uint32_t check) { return "break@" + std::to_string(check); }
+
 KeyRecorder::KeyRecorder(std::string path, std::string header, std::string_view program)
     : path_(std::move(path)), header_(std::move(header)), program_(program) {}
 
@@ -120,7 +122,7 @@ void KeyRecorder::NoKeys(uint64_t looks) { waits_ = KeyScriptWaits(looks); }
 
 void KeyRecorder::Key(BiosKey key) { WriteLocked(LineLocked(KeyScriptToken(key))); }
 
-void KeyRecorder::Break() { WriteLocked(LineLocked("break")); }
+void KeyRecorder::Break(uint32_t check) { WriteLocked(LineLocked(KeyScriptBreak(check))); }
 
 void KeyRecorder::Ended(int status, std::optional<BiosKey> left) {
     WriteLocked(LineLocked(left ? KeyScriptToken(*left) : "") + "# ended with status " +
@@ -138,13 +140,14 @@ void KeyRecorder::KeyTaken(BiosKey key) {
     looks_.KeyTaken(key);
 }
 
-void KeyRecorder::BreakTaken() {
+void KeyRecorder::BreakTaken(uint32_t check) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
-    looks_.BreakTaken();
+    looks_.BreakTaken(check);
 }
 
-void KeyRecorder::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) {
+void KeyRecorder::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer,
+                               uint64_t /*screenDigest*/) {
     std::lock_guard lock(mutex_);
     if (ended_) return;
     ended_ = true;

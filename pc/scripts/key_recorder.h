@@ -1,9 +1,9 @@
 #pragma once
 // Records what a program took from its keyboard as a key script that replays the run: each key
 // taken, preceded by `wait N` for the N looks at the keyboard that found no key before it, and
-// the break key where it was acted on. Every line is written out as it comes, whole or not at
-// all, so a run cut short still leaves everything up to its last key. The program's thread
-// records; another thread may end the recording at once.
+// the break key at the look for it where it was acted on (`break@N`). Every line is written out
+// as it comes, whole or not at all, so a run cut short still leaves everything up to its last
+// key. The program's thread records; another thread may end the recording at once.
 
 #include <cstdint>
 #include <mutex>
@@ -32,8 +32,9 @@ class KeyRecorder : public LookWatcher, private LookSink {
 
     void FoundNoKey() override;
     void KeyTaken(BiosKey key) override;
-    void BreakTaken() override;
-    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) override;
+    void BreakTaken(uint32_t check) override;
+    void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer,
+                      uint64_t screenDigest) override;
     // The process ends at once (`why` happened): the looks since the last key are written, and
     // nothing after them.
     void EndAtOnce(std::string_view why);
@@ -46,7 +47,7 @@ class KeyRecorder : public LookWatcher, private LookSink {
     // The items, each written as its line, under the lock.
     void NoKeys(uint64_t looks) override;
     void Key(BiosKey key) override;
-    void Break() override;
+    void Break(uint32_t check) override;
     void Ended(int status, std::optional<BiosKey> left) override;
 
     void WriteLocked(const std::string& text);
@@ -67,6 +68,9 @@ class KeyRecorder : public LookWatcher, private LookSink {
 
 // The key script's token for a key word: 'w', space, enter, up, x59, 200...
 std::string KeyScriptToken(BiosKey key);
+// The key script's token for the break acted on at the `check`th look for it after the item
+// before: break@1, break@2...
+std::string KeyScriptBreak(uint32_t check);
 // The key script's items for `looks` looks that found no key: "wait N", as several where N
 // would pass the 2^32 - 1 a wait holds; empty for none.
 std::string KeyScriptWaits(uint64_t looks);

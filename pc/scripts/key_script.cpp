@@ -64,7 +64,7 @@ struct ScriptSize {
         lastIsKeys = true;
         ++keys;
     }
-    void AddBreak() {
+    void AddBreak(uint32_t = 0) {
         ++items;
         lastIsKeys = false;
     }
@@ -123,6 +123,12 @@ void ParseInto(std::string_view text, Script& script) {
             expectWaitCount = true;
         } else if (token == "break") {
             script.AddBreak();
+        } else if (token.starts_with("break@")) {
+            auto check = Number(token.substr(6), UINT32_MAX);
+            if (!check || *check == 0)
+                throw KeyScriptError(line,
+                                     "bad place of a break " + Shown(token) + " (break@1 and on)");
+            script.AddBreak(*check);
         } else if (auto named = NamedKeys().find(token); named != NamedKeys().end()) {
             script.AddKey(named->second);
         } else if (token[0] == 'x') {
@@ -147,7 +153,7 @@ void KeyScript::AddKey(BiosKey key) {
     keys.push_back(key);
 }
 
-void KeyScript::AddBreak() { items.push_back({ScriptItem::Kind::Break, 0}); }
+void KeyScript::AddBreak(uint32_t check) { items.push_back({ScriptItem::Kind::Break, check}); }
 
 void KeyScript::AddWait(uint32_t looks) {
     if (looks > 0) items.push_back({ScriptItem::Kind::Wait, looks});

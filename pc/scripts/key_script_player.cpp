@@ -7,12 +7,20 @@ void KeyScriptPlayer::NextItem() {
 
 void KeyScriptPlayer::Deliver(Keyboard& keyboard) {
     const ScriptItem& item = script_.items[next_];
-    if (item.kind == ScriptItem::Kind::Break) {
+    if (item.kind == ScriptItem::Kind::Break && item.count == 0) {
         keyboard.NoteBreak();
         NextItem();
         return;
     }
+    if (item.kind == ScriptItem::Kind::Break) {
+        // The break key came before this look, which finds its word; DOS acts on it at its
+        // place.
+        keyboard.Push(Keyboard::kBreakWord);
+        wordGiven_ = true;
+        return;
+    }
     keyboard.Push(script_.keys[nextKey_++]);
+    wordGiven_ = false;
     if (++taken_ == item.count) NextItem();
 }
 
@@ -35,4 +43,14 @@ KeyScriptPlayer::Step KeyScriptPlayer::Await(Keyboard& keyboard) {
     }
     NextItem();
     return Step::Wait;
+}
+
+void KeyScriptPlayer::BreakLooked(Keyboard& keyboard, uint32_t check) {
+    if (next_ == script_.items.size()) return;
+    const ScriptItem& item = script_.items[next_];
+    if (item.kind != ScriptItem::Kind::Break || item.count == 0 || check < item.count) return;
+    if (keyboard.HasKey() && !wordGiven_) return;
+    keyboard.NoteBreak();
+    wordGiven_ = false;
+    NextItem();
 }

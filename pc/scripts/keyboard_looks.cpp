@@ -1,11 +1,5 @@
 #include "pc/scripts/keyboard_looks.h"
 
-namespace {
-
-constexpr BiosKey kBreakMark{0, 0};  // the word the break key leaves in the buffer
-
-}  // namespace
-
 void KeyboardLooks::FlushNoKeys() {
     if (idleLooks_ == 0) return;
     const uint64_t looks = idleLooks_;
@@ -16,18 +10,18 @@ void KeyboardLooks::FlushNoKeys() {
 void KeyboardLooks::KeyTaken(BiosKey key) {
     // The break's own word is taken only when the break is acted on right after; the break is
     // the item there instead.
-    if (key == kBreakMark) return;
+    if (key == Keyboard::kBreakWord) return;
     FlushNoKeys();
     sink_.Key(key);
 }
 
-void KeyboardLooks::BreakTaken() {
+void KeyboardLooks::BreakTaken(uint32_t check) {
     FlushNoKeys();
-    sink_.Break();
+    sink_.Break(check);
 }
 
 void KeyboardLooks::ProgramEnded(int status, std::optional<BiosKey> leftInBuffer) {
     FlushNoKeys();
-    if (leftInBuffer == kBreakMark) leftInBuffer.reset();
+    if (leftInBuffer == Keyboard::kBreakWord) leftInBuffer.reset();
     sink_.Ended(status, leftInBuffer);
 }

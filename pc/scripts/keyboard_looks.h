@@ -16,7 +16,9 @@ class LookSink {
     // `looks` (1 or more) looks in a row found no key.
     virtual void NoKeys(uint64_t looks) = 0;
     virtual void Key(BiosKey key) = 0;
-    virtual void Break() = 0;
+    // The break key, acted on at the program's `check`th look for it (1 for the first) since
+    // the item before.
+    virtual void Break(uint32_t check) = 0;
     // The program ended with `status`, leaving `left` (a key, never the break's word) in its
     // buffer. Nothing follows.
     virtual void Ended(int status, std::optional<BiosKey> left) = 0;
@@ -26,10 +28,10 @@ class KeyboardLooks {
   public:
     explicit KeyboardLooks(LookSink& sink) : sink_(sink) {}
 
-    // The Machine's hooks of the same names.
+    // The Machine's hooks of the same names; BreakTaken's `check` as LookWatcher's.
     void FoundNoKey() { ++idleLooks_; }
     void KeyTaken(BiosKey key);
-    void BreakTaken();
+    void BreakTaken(uint32_t check);
     void ProgramEnded(int status, std::optional<BiosKey> leftInBuffer);
 
     // The looks that found no key since the last item, as a run of their own now; nothing if

@@ -31,12 +31,13 @@ std::optional<std::string> RecordingRefusal(std::string_view text) {
     const std::string_view rest = text.substr(kFormatMark.size());
     int format = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), format);
-    if (error != std::errc() || format != kRecordingFormat) {
+    if (error != std::errc() || format < kOldestReplayedFormat || format > kRecordingFormat) {
         const std::string which = error == std::errc() && format > 0
                                       ? "format " + std::to_string(format)
                                       : "an unknown format";
         return "a recording of " + which + ", which this version cannot replay (it replays " +
-               "format " + std::to_string(kRecordingFormat) + ")";
+               "formats " + std::to_string(kOldestReplayedFormat) + " to " +
+               std::to_string(kRecordingFormat) + ")";
     }
     if (text.back() != '\n') return "the recording is cut: its last line has no line end";
     return std::nullopt;

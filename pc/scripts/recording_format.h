@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
-// The format written: a key script, every line ended, after the header lines.
-inline constexpr int kRecordingFormat = 1;
+// The format written: a key script, every line ended, after the header lines. Format 2 places
+// each break at the look for it where it was acted on (break@N); format 1, which had no such
+// place, is still replayed.
+inline constexpr int kRecordingFormat = 2;
+inline constexpr int kOldestReplayedFormat = 1;
 
 struct RecordingFacts {
     std::string_view program;
@@ -23,6 +26,6 @@ struct RecordingFacts {
 // The header lines, each ended: the format line, the program and the time, the settings in hex.
 std::string RecordingHeader(const RecordingFacts& facts);
 
-// Why the text cannot be replayed, or none: a recording of another format than
-// kRecordingFormat, or one whose last line has no line end.
+// Why the text cannot be replayed, or none: a recording of a format before
+// kOldestReplayedFormat or after kRecordingFormat, or one whose last line has no line end.
 std::optional<std::string> RecordingRefusal(std::string_view text);

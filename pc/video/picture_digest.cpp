@@ -21,3 +21,18 @@ uint64_t PictureDigest(const Framebuffer& picture) {
     for (uint8_t pixel : picture.pixels) digest = Mix(digest, pixel);
     return digest;
 }
+
+uint64_t TextDigest(const TextScreen& text) {
+    uint64_t digest = MixSize(MixSize(kFnvOffset, TextScreen::kColumns), TextScreen::kRows);
+    for (int row = 0; row < TextScreen::kRows; ++row)
+        for (int column = 0; column < TextScreen::kColumns; ++column) {
+            const TextCell cell = text.At(row, column);
+            digest = Mix(Mix(digest, cell.ch), cell.attr);
+        }
+    digest = Mix(digest, static_cast<uint8_t>(text.CursorRow()));
+    return Mix(digest, static_cast<uint8_t>(text.CursorColumn()));
+}
+
+uint64_t ShownScreenDigest(const Video& video) {
+    return video.graphicsShown ? PictureDigest(video.graphics) : TextDigest(video.text);
+}

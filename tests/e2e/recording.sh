@@ -57,7 +57,7 @@ kill -CONT "$E2E_PID"
 e2e_wait_exit 5
 e2e_expect "recorded game: status after Ctrl+Break" 255 "$E2E_STATUS"
 e2e_expect "the recording's first line: its format and the program" \
-    "# key recording, format 1, by kormivex " "$(head -n 1 "$keys" | cut -c 1-39)"
+    "# key recording, format 2, by kormivex " "$(head -n 1 "$keys" | cut -c 1-39)"
 e2e_expect "the recording's header names the game" "# kormivex, recorded" \
     "$(sed -n 2p "$keys" | head -c 20)"
 # The bytes the game reads: up to the last key, not the line end after it.
@@ -156,10 +156,10 @@ e2e_expect "SIGTERM while recording: the keys before it" "'7'|enter" \
 # --- Recordings that cannot be replayed are refused before any window. ---
 cd "$folder" || e2e_abort "no folder"
 head -c -1 "$keys" >cut.keys
-sed '1s/format 1/format 7/' "$keys" >newer.keys
+sed '1s/format 2/format 7/' "$keys" >newer.keys
 declare -A reason=(
     [cut]="the recording is cut: its last line has no line end"
-    [newer]="a recording of format 7, which this version cannot replay (it replays format 1)")
+    [newer]="a recording of format 7, which this version cannot replay (it replays formats 1 to 2)")
 for bad in cut newer; do
     "$kormivex" --replay $bad.keys >/dev/null 2>err.txt
     e2e_expect "--replay $bad.keys: status" 2 $?

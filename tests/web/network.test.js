@@ -5,7 +5,10 @@
 // follower its round trip and the others' lag; a follower page (by its keys and its game pad)
 // and a pad page steer players of the page host's game; a wrong room and a code that is none are
 // notices on a follower page, and so are a host that goes, and a relay that is not there on a
-// host page.
+// host page. A page host's Ctrl+Break wherever its DOS takes it (during the speed test, at the
+// question, in a round, at the results) ends its kxsim and page followers on its last screen,
+// and its leaving after its End is no news; a follower page tells where its end is not the
+// host's End (both statuses, or the last screen).
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -21,7 +24,8 @@ const text = { width: 640, height: 400 };
 const vga = { width: 640, height: 480 };
 
 // A digest of the picture the page shows, read at the program's coordinates as pixelsIn reads
-// them: { width, height, digest }.
+// them: { width, height, digest }. Of a text screen (640x400), rows 13 and 14 of each cell are
+// left out: the blinking cursor's, lit or not as the moment falls.
 function shownPicture(page) {
   return page.evaluate(() => {
     const screen = document.getElementById("screen");
@@ -32,7 +36,7 @@ function shownPicture(page) {
     const data = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
     let digest = 2166136261;
     for (let y = 0; y < height; ++y)
-      for (let x = 0; x < width; ++x) {
+      for (let x = 0; x < width && !(height === 400 && y % 16 >= 13 && y % 16 <= 14); ++x) {
         const i = ((y * sy + (sy >> 1)) * screen.width + (x * sx + (sx >> 1))) * 4;
         for (let c = 0; c < 3; ++c) digest = Math.imul(digest ^ data[i + c], 16777619) >>> 0;
       }
@@ -52,11 +56,15 @@ function filePicture(page, file) {
     canvas.height = image.height;
     const context = canvas.getContext("2d");
     context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const { width, height } = image;
+    const data = context.getImageData(0, 0, width, height).data;
     let digest = 2166136261;
-    for (let i = 0; i < data.length; i += 4)
-      for (let c = 0; c < 3; ++c) digest = Math.imul(digest ^ data[i + c], 16777619) >>> 0;
-    return { width: image.width, height: image.height, digest };
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width && !(height === 400 && y % 16 >= 13 && y % 16 <= 14); ++x) {
+        const i = (y * width + x) * 4;
+        for (let c = 0; c < 3; ++c) digest = Math.imul(digest ^ data[i + c], 16777619) >>> 0;
+      }
+    return { width, height, digest };
   }, url);
 }
 
@@ -96,18 +104,20 @@ async function framesLater(page, count) {
   await lib.until(page, (n) => Number(document.getElementById("screen").dataset.frames) >= n, frames + count);
 }
 
-// kxsim following room `code`, its snapshots in a folder of its own; resolves, when it ends,
-// to { status, stderr, snapshots }.
+// kxsim following room `code`, its snapshots and its last screen (lastScreen, a PNG) in a
+// folder of its own; resolves, when it ends, to { status, stderr, snapshots, lastScreen }.
 function kxsimFollowing(relay, code) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-follower-"));
   const snapshots = path.join(folder, "snapshots");
+  const lastScreen = path.join(folder, "last.png");
   const kxsim = spawn(path.join(build, "kxsim"),
-    ["--snapshots", snapshots, "--join", `${relay.url}/${code}`, "kormivex"],
+    ["--snapshots", snapshots, "--last-screen", lastScreen, "--join", `${relay.url}/${code}`,
+      "kormivex"],
     { cwd: folder, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   kxsim.stderr.on("data", (chunk) => (stderr += chunk));
   const ended = new Promise((resolve) =>
-    kxsim.on("exit", (status) => resolve({ status, stderr, snapshots })));
+    kxsim.on("exit", (status) => resolve({ status, stderr, snapshots, lastScreen })));
   return { ended, stop: () => kxsim.kill() };
 }
 
@@ -240,4 +250,149 @@ test("a room the relay has not, a code that is none, a host gone and a relay tha
     // A host at an address where no relay listens opens no room, and says so.
     assert.match(await notices(`${server.url}index.html?run=kormivex&host=${encodeURIComponent("ws://127.0.0.1:1")}`),
       /No room was opened: the relay cannot be reached/);
+  }));
+
+// Counts, in the page, the WebSockets that closed (kxSocketsClosed), for openPage's
+// `beforeScripts`.
+function countClosedSockets() {
+  const Native = WebSocket;
+  window.kxSocketsClosed = 0;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("close", () => ++window.kxSocketsClosed);
+    }
+  };
+}
+
+const noticesOf = (page) =>
+  page.$eval("#network-notices", (e) => (e.hidden ? "" : e.textContent));
+
+// The page host's Ctrl+Break where its DOS acts on it: at the first write after the speed test
+// (on the screen cleared for the title), at the question for the number of players, in a round
+// and at the results. A kxsim following from the start and a page joining (late, for the
+// speed test; before the break, for the rest) both end on the host's last screen, with status
+// 255, telling nothing; and once the host's End has come, the host leaving adds no notice.
+test("a page host broken anywhere: its kxsim and page followers end on its last screen", () =>
+  withRelay(async ({ server, browser, relay }) => {
+    const rowOf = (row) => ({ x: 0, y: row * 16, width: 640, height: 16 });
+    const grey = (p) => p.includes(0xaaaaaa);
+    const cases = [
+      {
+        where: "during the speed test",
+        // "Testando velocidade do computador..." shows for the three seconds of the test.
+        before: (host) => lib.untilPicture(host, text, rowOf(0), grey),
+        joinsLate: true,
+        // The title never came: the row the question's line would be on is blank.
+        hostsEnd: (host) => lib.untilPicture(host, text, rowOf(4), (p) => !p.includes(0xaaaaaa)),
+      },
+      {
+        where: "at the question",
+        before: async (host) => {
+          await lib.untilPicture(host, text, rowOf(8), grey);
+          await host.click("#screen");
+          await host.keyboard.press("2");
+        },
+        hostsEnd: (host) => lib.untilPicture(host, text, rowOf(9), grey),
+      },
+      {
+        where: "in a round",
+        before: async (host) => {
+          await startRound(host, 2);
+          await framesLater(host, 20);
+        },
+      },
+      {
+        where: "at the results",
+        before: async (host) => {
+          await startRound(host, 2);
+          for (const key of ["KeyD", "KeyW", "ArrowRight"]) {
+            await framesLater(host, 12);
+            await host.keyboard.press(key);
+          }
+          await lib.untilPicture(host, text, rowOf(0), grey);
+        },
+        hostLeaves: true,
+      },
+    ];
+    for (const c of cases) {
+      const { page: host, code } = await hostGame(browser, server, relay);
+      const kxsim = kxsimFollowing(relay, code);
+      try {
+        await lib.withOtherBrowser(async (other) => {
+          const join = () => lib.openPage(other, followerUrl(server, relay, code), countClosedSockets);
+          let follower = c.joinsLate ? null : await join();
+          if (follower) await lib.until(follower, () => document.getElementById("network").dataset.player);
+          await host.bringToFront();
+          await c.before(host);
+          await lib.breakAndExpect255(host);
+          if (c.hostsEnd) await c.hostsEnd(host);
+          const hosts = await shownPicture(host);
+          follower ??= await join();
+          assert.equal(await lib.endedText(follower), "The program ended with status 255.", c.where);
+          assert.deepEqual(await shownPicture(follower), hosts, `${c.where}: the page follower's last screen`);
+          assert.equal(await noticesOf(follower), "", c.where);
+          const followed = await kxsim.ended;
+          assert.equal(followed.status, 255, `${c.where}: ${followed.stderr}`);
+          assert.match(followed.stderr, /^kxsim: the host's game ended with status 255$/m, c.where);
+          assert.doesNotMatch(followed.stderr, /not the host/, c.where);
+          assert.deepEqual(await filePicture(host, followed.lastScreen), hosts,
+            `${c.where}: the kxsim follower's last screen`);
+          if (c.hostLeaves) {
+            // The relay refuses the host's peers once its grace is over, and closes them.
+            await host.close();
+            await lib.until(follower, () => window.kxSocketsClosed > 0);
+            await follower.evaluate(() => new Promise((resolve) => setTimeout(() => setTimeout(resolve))));
+            assert.equal(await noticesOf(follower), "", "the host leaving after its End is no news");
+          }
+          assert.deepEqual(follower.errors, [], c.where);
+        });
+      } finally {
+        kxsim.stop();
+        if (!host.isClosed()) await host.close();
+      }
+    }
+  }));
+
+// kx_test_host (a headless host whose End may be changed) starting room `code` with `keys`
+// and `changes`, in a folder of its own holding the default settings; resolves to
+// { code, leave } once its game has ended; `leave` ends its stay in the room.
+function changedHost(relay, keys, changes) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kx-test-host-"));
+  fs.copyFileSync(path.join(__dirname, "../../data/kormivex.cfg"), path.join(folder, "kormivex.cfg"));
+  fs.writeFileSync(path.join(folder, "keys"), keys);
+  const host = spawn(path.join(build, "tests/kx_test_host"), [relay.url, "keys", ...changes],
+    { cwd: folder, stdio: ["pipe", "pipe", "inherit"] });
+  let out = "";
+  return new Promise((resolve, reject) => {
+    host.stdout.on("data", (chunk) => {
+      out += chunk;
+      const code = out.match(/^room (\w+)$/m);
+      if (code && /^ended /m.test(out)) resolve({ code: code[1], leave: () => host.stdin.end() });
+    });
+    host.on("exit", (status) => reject(new Error(`kx_test_host ended with status ${status}: ${out}`)));
+  });
+}
+
+// A host's End that is not the follower's own end (no honest host's is: a stream changed on
+// its way): its player quit at the first question, and its End says another status, or
+// another last screen. The follower page tells each, both statuses named.
+test("a follower page tells where its end is not the host's End", () =>
+  withRelay(async ({ server, browser, relay }) => {
+    const cases = [
+      { change: "status=3", told: "Not the host's game: the program ended with status 0, the host's with 3." },
+      { change: "screen", told: "Not the host's game: the last screen is not the host's." },
+    ];
+    for (const c of cases) {
+      const host = await changedHost(relay, "'0' enter", [c.change]);
+      try {
+        const follower = await lib.openPage(browser, followerUrl(server, relay, host.code));
+        assert.equal(await lib.endedText(follower), "The program ended with status 0.", c.change);
+        await lib.eventually(async () => assert.equal(await noticesOf(follower), c.told, c.change));
+        assert.deepEqual(follower.errors, [], c.change);
+        await follower.close();
+      } finally {
+        host.leave();
+      }
+    }
   }));
