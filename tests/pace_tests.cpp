@@ -308,8 +308,9 @@ TEST(Pace, AfterALookThatWaitedForTheStreamTheModelIsAtTheWallClocksTime) {
             return Step::Wait;
         }
         Step Await(Keyboard& keyboard) override { return Idle(keyboard); }
+        bool BreakLooked(Keyboard&) override { return false; }
         void RoundEnded(const Framebuffer&) override {}
-        void ProgramEnded(int) override {}
+        void ProgramEnded(int, uint64_t) override {}
         std::optional<int> HostsEnd() const override { return std::nullopt; }
         Backlog Waiting() const override { return {0, false}; }
 

@@ -124,8 +124,8 @@ void ParseInto(std::string_view text, Script& script) {
         } else if (token == "break") {
             script.AddBreak();
         } else if (token.starts_with("break@")) {
-            auto check = Number(token.substr(6), UINT32_MAX);
-            if (!check || *check == 0)
+            const auto check = ParseDecimal(token.substr(6), 1, UINT32_MAX);
+            if (!check)
                 throw KeyScriptError(line,
                                      "bad place of a break " + Shown(token) + " (break@1 and on)");
             script.AddBreak(*check);

@@ -69,20 +69,19 @@ int main(int argc, char** argv) {
         else
             return std::cerr << "kx_test_host: no such change " << change << "\n", 2;
     }
-    std::string ignored;
-    const auto relay = ParseRelayUrl(argv[1], false, ignored);
+    const auto relay = ParseRelayUrl(argv[1]);
     Expected<std::string> keys = ReadKeyScriptFile(argv[2]);
     Expected<HostedSettings> settings = ReadSettingsOnce().ForHost(net::kMaxSettingsBytes);
     if (!relay || !keys || !settings) {
         std::cerr << "kx_test_host: no relay URL, key script or settings\n";
         return 2;
     }
-    std::string why;
-    auto host = NetworkHost::Open(net::EndpointOf(*relay), settings->keys, why);
-    if (!host) {
-        std::cerr << "kx_test_host: " << why << "\n";
+    auto opened = NetworkHost::Open(net::EndpointOf(*relay), settings->keys);
+    if (!opened) {
+        std::cerr << "kx_test_host: " << opened.error() << "\n";
         return 2;
     }
+    const std::unique_ptr<NetworkHost> host = std::move(*opened);
     Say("room " + std::string(net::CodeText(host->Code())));
 
     std::optional<net::End> heldEnd;
