@@ -63,7 +63,7 @@ shows_picture() {
     width=${size% *} height=${size#* }
     e2e_shot "$shot" 2>/dev/null || return 1
     e2e_measure_window
-    e2e_place "$width"
+    e2e_place "$width" "$height"
     convert "$shot" -crop "${E2E_TW}x${E2E_TH}+${E2E_TX}+${E2E_TY}" +repage \
         -sample "${width}x${height}!" "$E2E_TMP/window.png"
     [ "$(compare -metric AE "$E2E_TMP/window.png" "$1" null: 2>&1)" = 0 ]
