@@ -4,9 +4,9 @@
 // watchers (a key recorder, a network game's stream publisher), in order; each round's picture
 // and the program's end, with the screen it ended on, go to them and to the run's follower (a
 // keyboard fed by another run's looks: a host's stream), which compares them with that run's.
-// A break goes to the watchers with the place where the program's DOS acted on it (its how
-// manieth look for the break since the last look at the keyboard), and the follower, or a key
-// script, notes the other run's break at that very place. Every machine hands off through one
+// A break goes to the watchers with the place where the program's DOS acted on it (which of
+// its looks for the break, counted from its last look at the keyboard), and the follower, or a
+// key script, notes the other run's break at that very place. Every machine hands off through one
 // LookHandOff, so a recording, a stream and a follower see the same on the window, the page
 // and the headless machine. On the program's thread.
 
